@@ -1,0 +1,35 @@
+// Raw volume access: open a card (block device or image file) by its drive
+// path, move whole sectors at 64-bit offsets, ask for its geometry, close it.
+// Failures are results (invalid handle, 0, false); errno tells why.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/File.h" // GENERIC_READ, GENERIC_WRITE
+
+namespace zorsd {
+
+using THandle = int;
+inline constexpr THandle INVALID_HANDLE_VALUE = -1;
+
+enum TMediaType : int32_t { Unknown = 0, RemovableMedia = 11, FixedMedia = 12 };
+
+struct DISK_GEOMETRY {
+    int64_t Cylinders = 0;
+    int32_t MediaType = Unknown;
+    uint32_t TracksPerCylinder = 0;
+    uint32_t SectorsPerTrack = 0;
+    uint32_t BytesPerSector = 0;
+};
+
+// Access 0 opens without data rights (geometry only), GENERIC_READ for reading,
+// GENERIC_WRITE for writing (exclusive on block devices, so a mounted card is refused).
+THandle OpenVolume(const std::string& DrivePath, uint32_t Access);
+void CloseVolume(THandle Handle);
+uint32_t ReadSector(THandle Handle, uint32_t Index, void* Buffer, uint32_t Size);
+uint32_t WriteSector(THandle Handle, uint32_t Index, const void* Buffer, uint32_t Size);
+bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry);
+int GetLastError(); // errno of the last failed call on this thread
+
+} // namespace zorsd

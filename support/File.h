@@ -1,0 +1,59 @@
+// TFile: a file handle wrapper whose every operation returns a success flag and
+// records Failed, LastError (errno) and Transferred. Sizes and positions are the
+// low 32 bits, as the stored formats (INI, WAV, card images) never need more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zorsd {
+
+// Access, share and disposition values keep their Windows numbers so that
+// callers read like the original open modes. Share modes cannot be enforced by
+// POSIX open(); they are accepted and ignored (advisory only).
+inline constexpr uint32_t GENERIC_READ = 0x80000000u;
+inline constexpr uint32_t GENERIC_WRITE = 0x40000000u;
+inline constexpr uint32_t FILE_SHARE_NONE = 0;
+inline constexpr uint32_t FILE_SHARE_READ = 0x00000001u;
+inline constexpr uint32_t FILE_SHARE_WRITE = 0x00000002u;
+inline constexpr uint32_t CREATE_NEW = 1;
+inline constexpr uint32_t CREATE_ALWAYS = 2;
+inline constexpr uint32_t OPEN_EXISTING = 3;
+inline constexpr uint32_t OPEN_ALWAYS = 4;
+inline constexpr uint32_t TRUNCATE_EXISTING = 5;
+inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x00000080u;
+inline constexpr uint32_t FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
+
+class TFile {
+public:
+    TFile() = default;
+    TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
+          uint32_t Disposition, uint32_t FlagsAndAttributes);
+    ~TFile();
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+
+    bool Open(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
+              uint32_t Disposition, uint32_t FlagsAndAttributes);
+    bool Close();
+    bool IsOpen() const;
+    bool Write(const void* Buffer, uint32_t Count);
+    bool Read(void* Buffer, uint32_t Count);
+    bool SeekFromStart(int32_t Offset);
+    uint32_t Position();
+    uint32_t Size();
+    bool ReadLine(char* Buffer, uint32_t Capacity);
+
+    int Handle = -1;          // file descriptor; -1 while no file is open
+    bool Failed = false;      // whether the last reporting operation failed
+    uint32_t LastError = 0;   // errno of the last failure
+    uint32_t Transferred = 0; // bytes moved by the last Read or Write
+};
+
+// Small file-system helpers used where the design deletes, tests or copies files.
+bool FileExists(const std::string& Path);
+bool DirectoryExists(const std::string& Path);
+bool DeleteFileAt(const std::string& Path);                 // a missing file is simply false
+bool CopyFileOver(const std::string& From, const std::string& To); // replaces To
+
+} // namespace zorsd

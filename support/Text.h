@@ -1,0 +1,34 @@
+// Texts: Windows-1251 decoding of card bytes, locale-driven number and date
+// formatting, and the system's error texts. All results are UTF-8.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zorsd {
+
+// The user's separators and short month names; the GUI fills it from QLocale,
+// the CLI from the process locale, tests give explicit values.
+struct TFormatSettings {
+    std::string DecimalSeparator = ".";
+    std::string DateSeparator = ".";
+    std::string TimeSeparator = ":";
+    std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+};
+
+// Settings of the process locale (nl_langinfo / localeconv), for the CLI.
+TFormatSettings ProcessFormatSettings();
+
+// One decimal digit, rounded half away from zero ("0.0"): 6.25 -> "6.3".
+std::string FormatFixed1(double Value, const TFormatSettings& Fs);
+
+// Windows-1251 bytes to UTF-8 (every byte maps; undefined 0x98 becomes U+FFFD).
+std::string DecodeCp1251(const std::string& Bytes);
+std::string DecodeCp1251Char(uint8_t Byte);
+
+// strerror text of an errno value with trailing blanks and full stops removed.
+std::string SystemErrorText(int Code);
+
+} // namespace zorsd
