@@ -1,0 +1,21 @@
+// zorsd-cli subcommands. Each unit adds its subcommand to the app; the action
+// runs after parsing and stores the exit status (0 done, 1 card or file failure).
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace zorsd::cli {
+
+struct TCliContext {
+    int ExitCode = 0;
+};
+
+void AddDrivesCommand(CLI::App& App, TCliContext& Ctx);   // CmdDrives.cpp
+void AddScanCommand(CLI::App& App, TCliContext& Ctx);     // CmdScan.cpp
+void AddDemoCommand(CLI::App& App, TCliContext& Ctx);     // CmdDemo.cpp
+void AddExportCommand(CLI::App& App, TCliContext& Ctx);   // CmdExport.cpp
+void AddBackupCommand(CLI::App& App, TCliContext& Ctx);   // CmdImage.cpp
+void AddRestoreCommand(CLI::App& App, TCliContext& Ctx);  // CmdImage.cpp
+void AddDumpCommand(CLI::App& App, TCliContext& Ctx);     // CmdDump.cpp
+
+} // namespace zorsd::cli
