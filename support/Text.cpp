@@ -1,0 +1,150 @@
+#include "support/Text.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <charconv>
+#include <langinfo.h>
+
+namespace zorsd {
+
+namespace {
+
+// Upper half of Windows-1251 (0x80..0xBF); 0xC0..0xFF is А..я in order.
+constexpr char16_t kCp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98 (0x98 unassigned)
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+};
+
+void AppendUtf8(std::string& Out, char32_t Cp) {
+    if (Cp < 0x80) {
+        Out += static_cast<char>(Cp);
+    } else if (Cp < 0x800) {
+        Out += static_cast<char>(0xC0 | (Cp >> 6));
+        Out += static_cast<char>(0x80 | (Cp & 0x3F));
+    } else {
+        Out += static_cast<char>(0xE0 | (Cp >> 12));
+        Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Cp & 0x3F));
+    }
+}
+
+char32_t Cp1251ToUnicode(uint8_t Byte) {
+    if (Byte < 0x80) return Byte;
+    if (Byte >= 0xC0) return 0x0410 + (Byte - 0xC0);
+    return kCp1251High[Byte - 0x80];
+}
+
+// The first separator character that follows a conversion in a strftime
+// pattern such as "%d.%m.%Y" or "%H:%M:%S"; Fallback when there is none.
+std::string SeparatorOf(const char* Pattern, const std::string& Fallback) {
+    if (!Pattern) return Fallback;
+    for (const char* p = Pattern; *p; ++p) {
+        if (*p == '%') {
+            if (p[1] == '\0') break;
+            ++p;
+            while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#')
+                ++p;
+            if (*p == '\0') break;
+            continue;
+        }
+        if (static_cast<unsigned char>(*p) > 0x20) return std::string(1, *p);
+    }
+    return Fallback;
+}
+
+} // namespace
+
+TFormatSettings ProcessFormatSettings() {
+    std::setlocale(LC_ALL, "");
+    TFormatSettings Fs;
+    if (const lconv* Lc = std::localeconv(); Lc && Lc->decimal_point && *Lc->decimal_point)
+        Fs.DecimalSeparator = Lc->decimal_point;
+    Fs.DateSeparator = SeparatorOf(nl_langinfo(D_FMT), Fs.DateSeparator);
+    Fs.TimeSeparator = SeparatorOf(nl_langinfo(T_FMT), Fs.TimeSeparator);
+    static constexpr nl_item kMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
+                                            ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
+    for (int i = 0; i < 12; ++i) {
+        const char* Name = nl_langinfo(kMonths[i]);
+        if (Name && *Name) Fs.ShortMonthNames[i] = Name;
+    }
+    return Fs;
+}
+
+std::string FormatFixed1(double Value, const TFormatSettings& Fs) {
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+
+    // Round on the shortest-ish decimal form (15 significant digits), not on the
+    // binary value: 0.15 is stored as 0.1499999... yet must show as "0.2".
+    char Buf[64];
+    auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, 14);
+    if (Ec != std::errc()) return "";
+    std::string Mantissa;
+    const char* p = Buf;
+    for (; p < End && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') Mantissa += *p;
+    const int Exponent = (p < End) ? std::atoi(p + 1) : 0;
+
+    // Keep the integer digits plus one decimal digit: Tenths = |Value| * 10 as digits.
+    const int Keep = Exponent + 2;
+    std::string Tenths;
+    bool RoundUp = false;
+    if (Keep >= 0) {
+        for (int i = 0; i < Keep; ++i)
+            Tenths += i < static_cast<int>(Mantissa.size()) ? Mantissa[i] : '0';
+        RoundUp = Keep < static_cast<int>(Mantissa.size()) && Mantissa[Keep] >= '5';
+    }
+    if (RoundUp) {
+        int i = static_cast<int>(Tenths.size()) - 1;
+        for (; i >= 0 && Tenths[i] == '9'; --i) Tenths[i] = '0';
+        if (i >= 0) ++Tenths[i];
+        else Tenths.insert(Tenths.begin(), '1');
+    }
+    const size_t FirstNonZero = Tenths.find_first_not_of('0');
+    Tenths = FirstNonZero == std::string::npos ? std::string() : Tenths.substr(FirstNonZero);
+    const bool Zero = Tenths.empty();
+    while (Tenths.size() < 2) Tenths.insert(Tenths.begin(), '0');
+
+    std::string Out;
+    if (Value < 0 && !Zero) Out += '-';
+    Out.append(Tenths, 0, Tenths.size() - 1);
+    Out += Fs.DecimalSeparator;
+    Out += Tenths.back();
+    return Out;
+}
+
+std::string DecodeCp1251(const std::string& Bytes) {
+    std::string Out;
+    Out.reserve(Bytes.size() * 2);
+    for (char C : Bytes) AppendUtf8(Out, Cp1251ToUnicode(static_cast<uint8_t>(C)));
+    return Out;
+}
+
+std::string DecodeCp1251Char(uint8_t Byte) {
+    std::string Out;
+    AppendUtf8(Out, Cp1251ToUnicode(Byte));
+    return Out;
+}
+
+namespace {
+// strerror_r comes in two flavours (XSI returns int, GNU returns char*).
+[[maybe_unused]] const char* ErrorTextOf(int Result, const char* Buf) { return Result == 0 ? Buf : ""; }
+[[maybe_unused]] const char* ErrorTextOf(const char* Result, const char*) { return Result ? Result : ""; }
+} // namespace
+
+std::string SystemErrorText(int Code) {
+    char Buf[256] = {};
+    std::string Text = ErrorTextOf(strerror_r(Code, Buf, sizeof Buf), Buf);
+    while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 0x20 || Text.back() == '.'))
+        Text.pop_back();
+    return Text;
+}
+
+} // namespace zorsd
