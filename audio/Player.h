@@ -26,6 +26,8 @@ public:
     virtual void Play() = 0;
     virtual void Stop() = 0;
     virtual void Seek(int Ms) = 0;
+    // Why the last Open or Play failed (no sound output, unreadable file); empty otherwise.
+    virtual std::string ErrorText() const { return {}; }
 };
 
 } // namespace zorsd
