@@ -4,10 +4,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "support/Text.h"
+
 namespace zorsd::cli {
 
 struct TCliContext {
     int ExitCode = 0;
+    TFormatSettings Fs; // the process locale's separators and month names
 };
 
 void AddDrivesCommand(CLI::App& App, TCliContext& Ctx);   // CmdDrives.cpp

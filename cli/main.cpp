@@ -1,0 +1,33 @@
+// zorsd-cli: the card operations for scripts and terminals.
+// Exit status: 0 done, 1 card or file failure (message on stderr), 2 usage error.
+#include <exception>
+#include <iostream>
+
+#include "cli/Commands.h"
+
+int main(int argc, char** argv) {
+    using namespace zorsd::cli;
+    TCliContext Ctx;
+    Ctx.Fs = zorsd::ProcessFormatSettings();
+
+    CLI::App App{"ZorSD: recordings of a ZOR call recorder card", "zorsd-cli"};
+    App.require_subcommand(1);
+    AddDrivesCommand(App, Ctx);
+    AddScanCommand(App, Ctx);
+    AddDemoCommand(App, Ctx);
+    AddExportCommand(App, Ctx);
+    AddBackupCommand(App, Ctx);
+    AddRestoreCommand(App, Ctx);
+    AddDumpCommand(App, Ctx);
+
+    try {
+        App.parse(argc, argv);
+    } catch (const CLI::ParseError& Error) {
+        const int Code = App.exit(Error); // prints help to stdout, errors to stderr
+        return Code == 0 ? 0 : 2;
+    } catch (const std::exception& Error) {
+        std::cerr << Error.what() << "\n";
+        return 1;
+    }
+    return Ctx.ExitCode;
+}
