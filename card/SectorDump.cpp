@@ -1,0 +1,40 @@
+#include "card/SectorDump.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "card/Disk.h"
+#include "card/HexDump.h"
+#include "support/Text.h"
+
+namespace zorsd {
+
+std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t BytesPerSector,
+                                         int32_t Sector) {
+    std::vector<std::string> Lines;
+    const THandle Volume = OpenVolume(DrivePath, GENERIC_READ);
+    if (Volume == INVALID_HANDLE_VALUE) {
+        Lines.push_back("Ошибка CreateFile: " + SystemErrorText(GetLastError()));
+        return Lines;
+    }
+    if (BytesPerSector < 256) {
+        CloseVolume(Volume);
+        return Lines;
+    }
+    std::vector<uint8_t> Buffer(BytesPerSector, 0);
+    errno = 0;
+    if (ReadSector(Volume, static_cast<uint32_t>(Sector), Buffer.data(), BytesPerSector) == 0) {
+        // A read at or past the end of the volume returns nothing without an
+        // error code; name it as the sector that is not there.
+        const int Err = GetLastError() != 0 ? GetLastError() : ENXIO;
+        Lines.push_back("Ошибка ReadSector: " + SystemErrorText(Err));
+    } else {
+        Lines.push_back("Sector " + std::to_string(Sector));
+        auto Dump = HexDumpLines(Buffer.data(), BytesPerSector);
+        Lines.insert(Lines.end(), Dump.begin(), Dump.end());
+    }
+    CloseVolume(Volume);
+    return Lines;
+}
+
+} // namespace zorsd

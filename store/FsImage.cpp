@@ -1,0 +1,259 @@
+#include "store/FsImage.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "card/Disk.h"
+#include "support/File.h"
+#include "support/Text.h"
+
+namespace zorsd {
+
+namespace {
+
+constexpr uint32_t Bytes = 512; // this area always moves in 512-byte sectors
+using TSector = std::array<uint8_t, Bytes>;
+
+void Emit(const TDebugLog& Log, const std::string& Line) {
+    if (Log) Log(Line);
+}
+
+uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
+
+// Closes the volume on every way out.
+struct TVolume {
+    THandle H = INVALID_HANDLE_VALUE;
+    TVolume(const std::string& Path, uint32_t Access) : H(OpenVolume(Path, Access)) {}
+    ~TVolume() { if (H != INVALID_HANDLE_VALUE) CloseVolume(H); }
+    TVolume(const TVolume&) = delete;
+    TVolume& operator=(const TVolume&) = delete;
+    bool IsOpen() const { return H != INVALID_HANDLE_VALUE; }
+};
+
+// Buffered writes to a block device surface their errors only when flushed.
+// Returns 0 or the errno of the failed flush.
+int FlushVolume(THandle H) {
+    while (::fsync(H) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Whole size of the image, 64-bit: an image of 4 GiB or more must count as
+// too many sectors, not as its low 32 bits.
+uint64_t WholeSize(const std::string& Path, TFile& File) {
+    std::error_code Ec;
+    const auto Size = std::filesystem::file_size(Path, Ec);
+    if (!Ec) return Size;
+    return File.Size();
+}
+
+} // namespace
+
+bool HasFileSystemSignature(const uint8_t* Sector0) {
+    return std::memcmp(Sector0, "Ei62", 4) == 0;
+}
+
+uint32_t FileSystemAreaSectors(const uint8_t* Sector0) {
+    uint32_t Total = 1;
+    for (int K = 0; K < 127; ++K) {
+        const uint8_t* Entry = Sector0 + 4 + 4 * K;
+        const uint16_t Tag = Le16(Entry);
+        if (Tag == 0x0000 || Tag == 0xFFFF) break;
+        Total += Le16(Entry + 2);
+    }
+    return Total;
+}
+
+TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
+                                  const TDebugLog& Log) {
+    TImageOutcome Outcome;
+    DeleteFileAt(ImagePath); // a failure to delete shows up as a failed create below
+    TFile Image;
+    Image.Open(ImagePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
+               FILE_ATTRIBUTE_NORMAL);
+    if (!Image.IsOpen()) {
+        Emit(Log, "Ошибка открытия файла: " + ImagePath);
+        return Outcome;
+    }
+
+    TSector Buffer{};
+    TVolume Volume(DrivePath, GENERIC_READ);
+    if (!Volume.IsOpen() || ReadSector(Volume.H, 0, Buffer.data(), Bytes) == 0) {
+        Emit(Log, "Не удалось прочитать сектор 0 ...");
+        return Outcome;
+    }
+    if (!Image.Write(Buffer.data(), Bytes)) {
+        Emit(Log, "Ошибка записи в файл: " + ImagePath);
+        return Outcome;
+    }
+    if (!HasFileSystemSignature(Buffer.data())) {
+        Emit(Log, "Нет файловой системы на SD...");
+        Outcome.Kind = TImageOutcome::Error;
+        Outcome.Text = "Нет файловой системы на SD...";
+        Outcome.Caption = "Ошибка";
+        return Outcome;
+    }
+
+    const uint32_t Total = FileSystemAreaSectors(Buffer.data());
+    bool Failed = false;
+    for (uint32_t S = 1; S < Total; ++S) {
+        Buffer.fill(0);
+        if (ReadSector(Volume.H, S, Buffer.data(), Bytes) == 0) {
+            Emit(Log, "Cектор " + std::to_string(S) + " не прочитан...");
+            Failed = true;
+            break;
+        }
+        if (!Image.Write(Buffer.data(), Bytes)) {
+            Emit(Log, "Ошибка записи в файл: " + ImagePath);
+            Failed = true;
+            break;
+        }
+    }
+    // A write-back error at close would otherwise leave a short image behind a success message.
+    if (!Image.Close() && !Failed) {
+        Emit(Log, "Ошибка записи в файл: " + ImagePath);
+        Failed = true;
+    }
+
+    if (Failed) {
+        Outcome.Kind = TImageOutcome::Error;
+        Outcome.Text = "Не удалось прочитаь файловeю систему: " + ImagePath;
+        Outcome.Caption = "Ошибка";
+    } else {
+        Outcome.Kind = TImageOutcome::Info;
+        Outcome.Text = "Файловая система успешно прочитана";
+        Outcome.Caption = ImagePath;
+    }
+    return Outcome;
+}
+
+bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
+                           uint32_t First, uint32_t Count, const TDebugLog& Log) {
+    TFile Image;
+    Image.Open(ImagePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    TVolume Volume(DrivePath, GENERIC_READ);
+    if (!Image.IsOpen() || !Volume.IsOpen()) {
+        Emit(Log, "Не удалось открыть диск для проверки записи...");
+        return false;
+    }
+    // Drop what the page cache holds for the card, so the comparison reads the medium.
+    ::posix_fadvise(Volume.H, 0, 0, POSIX_FADV_DONTNEED);
+
+    TSector Expected{}, Actual{};
+    if (Count > 0 && !Image.SeekFromStart(static_cast<int32_t>(First * Bytes))) {
+        Emit(Log, "Ошибка чтения из файла: " + ImagePath);
+        return false;
+    }
+    for (uint32_t I = First; I < First + Count; ++I) {
+        if (!Image.Read(Expected.data(), Bytes)) {
+            Emit(Log, "Ошибка чтения из файла: " + ImagePath);
+            return false;
+        }
+        Actual.fill(0);
+        errno = 0;
+        if (ReadSector(Volume.H, I, Actual.data(), Bytes) != Bytes) {
+            // The end of the volume gives no error code of its own.
+            const int Err = GetLastError() != 0 ? GetLastError() : ENXIO;
+            Emit(Log, "Проверка записи: сектор " + std::to_string(I) + " не прочитан с SD карты: " +
+                          SystemErrorText(Err));
+            return false;
+        }
+        if (Actual != Expected) {
+            Emit(Log, "Проверка записи: сектор " + std::to_string(I) +
+                          " на SD карте не совпадает с файлом " + ImagePath);
+            return false;
+        }
+    }
+    return true;
+}
+
+TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
+                                   const TDebugLog& Log) {
+    TImageOutcome Outcome;
+    TFile Image;
+    Image.Open(ImagePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (!Image.IsOpen()) {
+        Emit(Log, "Ошибка чтения файла " + ImagePath);
+        return Outcome;
+    }
+    const uint64_t Sectors = WholeSize(ImagePath, Image) / Bytes;
+    if (Sectors > FsImageMaxSectors) {
+        Emit(Log, "Слишком много секторов: " + std::to_string(Sectors));
+        return Outcome;
+    }
+    if (Sectors < FsImageMinSectors) {
+        Emit(Log, "Слишком мало секторов: " + std::to_string(Sectors));
+        return Outcome;
+    }
+    const auto N = static_cast<uint32_t>(Sectors);
+
+    TVolume Volume(DrivePath, GENERIC_WRITE);
+    if (!Volume.IsOpen()) {
+        const int Err = GetLastError();
+        Emit(Log, "Не удалось открыть диск для записи...");
+        if (Err == EBUSY)
+            Emit(Log, "Диск занят: он смонтирован или открыт другой программой (" + SystemErrorText(Err) + ")");
+        else if (Err != 0)
+            Emit(Log, "Причина: " + SystemErrorText(Err));
+        return Outcome;
+    }
+
+    TSector Buffer{};
+    bool Failed = false;
+    if (!Image.SeekFromStart(static_cast<int32_t>(Bytes))) {
+        Emit(Log, "Ошибка чтения из файла: " + ImagePath);
+        Failed = true;
+    }
+    for (uint32_t I = 1; !Failed && I < N; ++I) {
+        if (!Image.Read(Buffer.data(), Bytes)) {
+            Emit(Log, "Ошибка чтения из файла: " + ImagePath);
+            Failed = true;
+        } else if (WriteSector(Volume.H, I, Buffer.data(), Bytes) != Bytes) {
+            Emit(Log, "Ошибка записи сектора  " + std::to_string(I) + " на SD карту...");
+            Failed = true;
+        }
+    }
+    // Sectors 1 .. n-1 must be on the card, as in the image, before sector 0
+    // (the table that makes the area valid) replaces the old one.
+    if (!Failed) {
+        if (const int Err = FlushVolume(Volume.H)) {
+            Emit(Log, "Ошибка записи на SD карту: " + SystemErrorText(Err));
+            Failed = true;
+        }
+    }
+    if (!Failed && !VerifyFileSystemImage(DrivePath, ImagePath, 1, N - 1, Log)) Failed = true;
+
+    if (!Failed) {
+        if (!Image.SeekFromStart(0) || !Image.Read(Buffer.data(), Bytes)) {
+            Emit(Log, "Ошибка чтения 0-го сектора из файла: " + ImagePath);
+            Failed = true;
+        } else if (WriteSector(Volume.H, 0, Buffer.data(), Bytes) != Bytes) {
+            Emit(Log, "Не удалось записать сектор: 0");
+            Failed = true;
+        } else if (const int Err = FlushVolume(Volume.H)) {
+            Emit(Log, "Ошибка записи на SD карту: " + SystemErrorText(Err));
+            Failed = true;
+        } else if (!VerifyFileSystemImage(DrivePath, ImagePath, 0, 1, Log)) {
+            Failed = true;
+        }
+    }
+
+    if (Failed) {
+        Outcome.Kind = TImageOutcome::Error;
+        Outcome.Text = "Не удалось записать файловую систему: " + ImagePath;
+        Outcome.Caption = "Ошибка";
+    } else {
+        Outcome.Kind = TImageOutcome::Info;
+        Outcome.Text = "Файловая система успешно записана";
+        Outcome.Caption = ImagePath;
+    }
+    return Outcome;
+}
+
+} // namespace zorsd

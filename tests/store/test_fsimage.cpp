@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/FsImage.h"
+#include "tests/testkit/TempDir.h"
+
+using namespace zorsd;
+using testkit::ReadWholeFile;
+using testkit::WriteWholeFile;
+
+namespace {
+
+// Every sector of a fixture card is recognisable: its number in the first four bytes.
+std::string Sectors(uint32_t First, uint32_t Count, char Fill) {
+    std::string Bytes(size_t{Count} * 512, Fill);
+    for (uint32_t I = 0; I < Count; ++I) {
+        const uint32_t N = First + I;
+        for (int B = 0; B < 4; ++B) Bytes[size_t{I} * 512 + B] = static_cast<char>(N >> (8 * B));
+    }
+    return Bytes;
+}
+
+std::string Sector0(const std::string& Signature, const std::vector<std::pair<uint16_t, uint16_t>>& Table) {
+    std::string S(512, '\0');
+    S.replace(0, Signature.size(), Signature);
+    size_t At = 4;
+    for (const auto& [Tag, Count] : Table) {
+        S[At] = static_cast<char>(Tag & 0xFF);
+        S[At + 1] = static_cast<char>(Tag >> 8);
+        S[At + 2] = static_cast<char>(Count & 0xFF);
+        S[At + 3] = static_cast<char>(Count >> 8);
+        At += 4;
+    }
+    return S;
+}
+
+struct TLog {
+    std::vector<std::string> Lines;
+    TDebugLog Fn() { return [this](const std::string& L) { Lines.push_back(L); }; }
+};
+
+} // namespace
+
+TEST(FsImageTable, AreaSizeFromTheTable) {
+    struct Case { const char* Name; std::vector<std::pair<uint16_t, uint16_t>> Table; uint32_t Sectors; };
+    std::vector<std::pair<uint16_t, uint16_t>> Full(127, {1, 1});
+    std::vector<std::pair<uint16_t, uint16_t>> Largest(127, {0x1234, 0xFFFF});
+    const Case Cases[] = {
+        {"three entries, 0xFFFF ends", {{1, 100}, {2, 50}, {0xFFFF, 7}}, 151},
+        {"first Tag 0", {{0, 9}, {1, 9}}, 1},
+        {"first Tag 0xFFFF", {{0xFFFF, 9}}, 1},
+        {"empty table", {}, 1},
+        {"used entry of 0 sectors does not end it", {{5, 0}, {3, 5}, {0, 9}}, 6},
+        {"no end mark: all 127 count", Full, 128},
+        {"largest area", Largest, 1 + 127u * 65535u},
+    };
+    for (const auto& C : Cases) {
+        const auto S = Sector0("Ei62", C.Table);
+        EXPECT_EQ(FileSystemAreaSectors(reinterpret_cast<const uint8_t*>(S.data())), C.Sectors) << C.Name;
+    }
+}
+
+TEST(FsImageTable, SignatureIsCaseSensitive) {
+    for (const auto& [Sig, Ok] : std::vector<std::pair<std::string, bool>>{
+             {"Ei62", true}, {"ei62", false}, {"EI62", false}, {"Ei63", false}, {"", false}}) {
+        const auto S = Sector0(Sig, {});
+        EXPECT_EQ(HasFileSystemSignature(reinterpret_cast<const uint8_t*>(S.data())), Ok) << Sig;
+    }
+}
+
+class FsImageBackup : public ::testing::Test {
+protected:
+    testkit::TempDir Dir;
+    std::string Card = Dir.File("card.img");
+    std::string Image = Dir.File("fs.zrs");
+    TLog Log;
+
+    // A card of Count sectors whose sector 0 is Head.
+    void MakeCard(const std::string& Head, uint32_t Count) {
+        WriteWholeFile(Card, Head + Sectors(1, Count - 1, 'x'));
+    }
+};
+
+TEST_F(FsImageBackup, CopiesTheAreaTheTableCounts) {
+    struct Case { const char* Name; std::vector<std::pair<uint16_t, uint16_t>> Table; uint32_t Sectors; };
+    const Case Cases[] = {
+        {"(1,100),(2,50),(0xFFFF,7)", {{1, 100}, {2, 50}, {0xFFFF, 7}}, 151},
+        {"first Tag ends the table", {{0, 40}}, 1},
+        {"first Tag 0xFFFF", {{0xFFFF, 40}}, 1},
+        {"zero-sector entry", {{7, 0}, {8, 2}}, 3},
+    };
+    for (const auto& C : Cases) {
+        Log.Lines.clear();
+        const auto Head = Sector0("Ei62", C.Table);
+        MakeCard(Head, 200);
+        WriteWholeFile(Image, std::string(300000, 'o')); // an existing file is replaced
+        const auto Outcome = ReadFileSystemImage(Card, Image, Log.Fn());
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Info) << C.Name;
+        EXPECT_EQ(Outcome.Text, "Файловая система успешно прочитана");
+        EXPECT_EQ(Outcome.Caption, Image);
+        EXPECT_TRUE(Log.Lines.empty()) << C.Name << ": " << Log.Lines.front();
+        EXPECT_EQ(ReadWholeFile(Image), ReadWholeFile(Card).substr(0, size_t{C.Sectors} * 512)) << C.Name;
+    }
+}
+
+TEST_F(FsImageBackup, AreaOf151SectorsIs77312Bytes) {
+    MakeCard(Sector0("Ei62", {{1, 100}, {2, 50}, {0xFFFF, 7}}), 400);
+    ASSERT_TRUE(ReadFileSystemImage(Card, Image, Log.Fn()).Succeeded());
+    EXPECT_EQ(ReadWholeFile(Image).size(), 77312u);
+}
+
+TEST_F(FsImageBackup, WithoutSignatureOnlySectorZeroIsKept) {
+    for (const std::string Sig : {"ei62", "EI62", "", "AUDI"}) {
+        Log.Lines.clear();
+        const auto Head = Sector0(Sig, {{1, 100}});
+        MakeCard(Head, 200);
+        const auto Outcome = ReadFileSystemImage(Card, Image, Log.Fn());
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Error) << Sig;
+        EXPECT_EQ(Outcome.Text, "Нет файловой системы на SD...");
+        EXPECT_EQ(Outcome.Caption, "Ошибка");
+        EXPECT_EQ(Log.Lines, std::vector<std::string>{"Нет файловой системы на SD..."});
+        EXPECT_EQ(ReadWholeFile(Image), Head) << Sig;
+    }
+}
+
+TEST_F(FsImageBackup, CardShorterThanTheAreaFailsAtTheMissingSector) {
+    MakeCard(Sector0("Ei62", {{1, 100}, {2, 50}}), 100);
+    const auto Outcome = ReadFileSystemImage(Card, Image, Log.Fn());
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
+    EXPECT_EQ(Outcome.Text, "Не удалось прочитаь файловeю систему: " + Image);
+    EXPECT_EQ(Outcome.Caption, "Ошибка");
+    EXPECT_EQ(Log.Lines, std::vector<std::string>{"Cектор 100 не прочитан..."});
+    EXPECT_EQ(ReadWholeFile(Image), ReadWholeFile(Card)); // the 100 sectors copied so far
+}
+
+TEST_F(FsImageBackup, FailuresBeforeTheCopyOnlyLog) {
+    struct Case { const char* Name; std::string Card, Image, Line; bool ImageEmpty; };
+    const Case Cases[] = {
+        {"no drive chosen", "", Image, "Не удалось прочитать сектор 0 ...", true},
+        {"drive gone", Dir.File("absent.img"), Image, "Не удалось прочитать сектор 0 ...", true},
+        {"empty card", Dir.File("empty.img"), Image, "Не удалось прочитать сектор 0 ...", true},
+        {"image folder missing", Card, Dir.File("no/fs.zrs"), "Ошибка открытия файла: " + Dir.File("no/fs.zrs"), false},
+        {"image is a folder", Card, Dir.Path(), "Ошибка открытия файла: " + Dir.Path(), false},
+    };
+    MakeCard(Sector0("Ei62", {{1, 3}}), 10);
+    WriteWholeFile(Dir.File("empty.img"), "");
+    for (const auto& C : Cases) {
+        Log.Lines.clear();
+        WriteWholeFile(Image, "old");
+        const auto Outcome = ReadFileSystemImage(C.Card, C.Image, Log.Fn());
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::None) << C.Name;
+        EXPECT_EQ(Log.Lines, std::vector<std::string>{C.Line}) << C.Name;
+        if (C.ImageEmpty) {
+            struct stat St {};
+            ASSERT_EQ(stat(C.Image.c_str(), &St), 0) << C.Name;
+            EXPECT_EQ(St.st_size, 0) << C.Name;
+        }
+    }
+}
+
+class FsImageRestore : public ::testing::Test {
+protected:
+    testkit::TempDir Dir;
+    std::string Card = Dir.File("card.img");
+    std::string Image = Dir.File("fs.zrs");
+    TLog Log;
+    static constexpr uint32_t CardSectors = 5000;
+
+    void SetUp() override { WriteWholeFile(Card, Sectors(0, CardSectors, 'c')); }
+};
+
+TEST_F(FsImageRestore, ImageSizeDecidesWhatIsWritten) {
+    struct Case { const char* Name; size_t Bytes; std::string Line; uint32_t Written; };
+    const Case Cases[] = {
+        {"9 sectors and 511 bytes", 5119, "Слишком мало секторов: 9", 0},
+        {"10 sectors", 5120, "", 10},
+        {"trailing partial sector ignored", 5120 + 300, "", 10},
+        {"whole slot 0", 4688 * 512, "", 4688},
+        {"one sector too many", 4689 * 512, "Слишком много секторов: 4689", 0},
+        {"sector 0 alone", 512, "Слишком мало секторов: 1", 0},
+        {"empty", 0, "Слишком мало секторов: 0", 0},
+    };
+    for (const auto& C : Cases) {
+        Log.Lines.clear();
+        WriteWholeFile(Card, Sectors(0, CardSectors, 'c'));
+        // Any content is written, signature or not.
+        WriteWholeFile(Image, Sectors(7000, static_cast<uint32_t>(C.Bytes / 512), 'i') + std::string(C.Bytes % 512, 'p'));
+        const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
+        const auto After = ReadWholeFile(Card);
+        ASSERT_EQ(After.size(), size_t{CardSectors} * 512) << C.Name;
+        if (C.Written == 0) {
+            EXPECT_EQ(Outcome.Kind, TImageOutcome::None) << C.Name;
+            EXPECT_EQ(Log.Lines, std::vector<std::string>{C.Line}) << C.Name;
+            EXPECT_EQ(After, Sectors(0, CardSectors, 'c')) << C.Name;
+            continue;
+        }
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Info) << C.Name;
+        EXPECT_EQ(Outcome.Text, "Файловая система успешно записана");
+        EXPECT_EQ(Outcome.Caption, Image);
+        EXPECT_TRUE(Log.Lines.empty()) << C.Name << ": " << Log.Lines.front();
+        EXPECT_EQ(After.substr(0, size_t{C.Written} * 512), Sectors(7000, C.Written, 'i')) << C.Name;
+        EXPECT_EQ(After.substr(size_t{C.Written} * 512), Sectors(C.Written, CardSectors - C.Written, 'c')) << C.Name;
+    }
+}
+
+TEST_F(FsImageRestore, ImageOfFourGibibytesIsTooMany) {
+    // Sparse: the size alone must refuse it, not its low 32 bits (which would say 10 sectors).
+    WriteWholeFile(Image, "");
+    ASSERT_EQ(truncate(Image.c_str(), (off_t{1} << 32) + 5120), 0);
+    const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+    EXPECT_EQ(Log.Lines, std::vector<std::string>{"Слишком много секторов: 8388618"});
+    EXPECT_EQ(ReadWholeFile(Card), Sectors(0, CardSectors, 'c'));
+}
+
+TEST_F(FsImageRestore, FailuresBeforeTheCopyOnlyLog) {
+    WriteWholeFile(Image, Sectors(0, 10, 'i'));
+    struct Case { const char* Name; std::string Card, Image; std::vector<std::string> Lines; };
+    const Case Cases[] = {
+        {"image missing", Card, Dir.File("absent.zrs"), {"Ошибка чтения файла " + Dir.File("absent.zrs")}},
+        {"no drive chosen", "", Image, {"Не удалось открыть диск для записи...", "Причина: No such file or directory"}},
+        {"no drive, image too small", "", Dir.File("small.zrs"), {"Слишком мало секторов: 2"}},
+    };
+    WriteWholeFile(Dir.File("small.zrs"), std::string(1024, 's'));
+    for (const auto& C : Cases) {
+        Log.Lines.clear();
+        const auto Outcome = WriteFileSystemImage(C.Card, C.Image, Log.Fn());
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::None) << C.Name;
+        EXPECT_EQ(Log.Lines, C.Lines) << C.Name;
+    }
+    EXPECT_EQ(ReadWholeFile(Card), Sectors(0, CardSectors, 'c'));
+}
+
+TEST_F(FsImageRestore, ReadOnlyCardFileIsRefused) {
+    if (testkit::RunningAsRoot()) GTEST_SKIP() << "root opens a read-only file for writing anyway";
+    WriteWholeFile(Image, Sectors(0, 10, 'i'));
+    ASSERT_EQ(chmod(Card.c_str(), 0444), 0);
+    const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+    ASSERT_EQ(Log.Lines.size(), 2u);
+    EXPECT_EQ(Log.Lines[0], "Не удалось открыть диск для записи...");
+    EXPECT_EQ(Log.Lines[1], "Причина: Permission denied");
+}
+
+TEST_F(FsImageRestore, VerifyComparesTheCardWithTheImage) {
+    const auto Pattern = Sectors(0, 20, 'v');
+    WriteWholeFile(Image, Pattern);
+    std::string Differs = Pattern;
+    Differs[7 * 512 + 100] ^= 1;
+    struct Case { const char* Name; std::string Card; uint32_t First, Count; bool Ok; std::string Line; };
+    const Case Cases[] = {
+        {"equal", Pattern, 0, 20, true, ""},
+        {"one bit in sector 7", Differs, 1, 19, false,
+         "Проверка записи: сектор 7 на SD карте не совпадает с файлом " + Image},
+        {"difference outside the range", Differs, 8, 12, true, ""},
+        {"card ends early", Pattern.substr(0, 12 * 512), 1, 19, false,
+         "Проверка записи: сектор 12 не прочитан с SD карты: "},
+    };
+    for (const auto& C : Cases) {
+        Log.Lines.clear();
+        WriteWholeFile(Card, C.Card);
+        EXPECT_EQ(VerifyFileSystemImage(Card, Image, C.First, C.Count, Log.Fn()), C.Ok) << C.Name;
+        if (C.Ok) {
+            EXPECT_TRUE(Log.Lines.empty()) << C.Name;
+        } else {
+            ASSERT_EQ(Log.Lines.size(), 1u) << C.Name;
+            EXPECT_EQ(Log.Lines[0].rfind(C.Line, 0), 0u) << C.Name << ": " << Log.Lines[0];
+        }
+    }
+}
