@@ -1,0 +1,266 @@
+#include "support/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace zorsd {
+
+namespace {
+
+constexpr uint32_t BadPosition = 0xFFFFFFFFu;
+
+int OpenFlags(uint32_t Access, uint32_t Disposition) {
+    int flags = O_CLOEXEC;
+    const bool read = (Access & GENERIC_READ) != 0;
+    const bool write = (Access & GENERIC_WRITE) != 0;
+    if (read && write) flags |= O_RDWR;
+    else if (write) flags |= O_WRONLY;
+    else flags |= O_RDONLY;
+    switch (Disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case OPEN_EXISTING:
+    default: break;
+    }
+    return flags;
+}
+
+} // namespace
+
+TFile::TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
+             uint32_t Disposition, uint32_t FlagsAndAttributes) {
+    Open(FileName, Access, ShareMode, Disposition, FlagsAndAttributes);
+}
+
+TFile::~TFile() { Close(); }
+
+bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t /*ShareMode*/,
+                 uint32_t Disposition, uint32_t /*FlagsAndAttributes*/) {
+    if (IsOpen()) return false;
+    LastError = 0;
+    int fd = ::open(FileName.c_str(), OpenFlags(Access, Disposition), 0644);
+    if (fd >= 0) {
+        // A folder is not a file: refuse it as the system's own file open would.
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+    }
+    Failed = fd < 0;
+    if (Failed) {
+        LastError = static_cast<uint32_t>(errno);
+        return false;
+    }
+    Handle = fd;
+    return true;
+}
+
+bool TFile::Close() {
+    if (!IsOpen()) return false;
+    LastError = 0;
+    Failed = ::close(Handle) != 0;
+    if (Failed) LastError = static_cast<uint32_t>(errno);
+    Handle = -1;
+    return !Failed;
+}
+
+bool TFile::IsOpen() const { return Handle >= 0; }
+
+// One logical call for the whole count: the loop only resumes what the kernel
+// split (signals, pipe-sized chunks), so a short count still means end of file
+// or an error, as for a single system call on a regular file.
+bool TFile::Write(const void* Buffer, uint32_t Count) {
+    Transferred = 0;
+    if (!IsOpen() || Buffer == nullptr) {
+        Failed = true;
+        return false;
+    }
+    LastError = 0;
+    const char* p = static_cast<const char*>(Buffer);
+    bool error = false;
+    while (Transferred < Count) {
+        ssize_t n = ::write(Handle, p + Transferred, Count - Transferred);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0;
+            break;
+        }
+        Transferred += static_cast<uint32_t>(n);
+    }
+    if (error) LastError = static_cast<uint32_t>(errno);
+    Failed = error || Transferred != Count;
+    return !Failed;
+}
+
+bool TFile::Read(void* Buffer, uint32_t Count) {
+    Transferred = 0;
+    if (!IsOpen() || Buffer == nullptr) {
+        Failed = true;
+        return false;
+    }
+    LastError = 0;
+    char* p = static_cast<char*>(Buffer);
+    bool error = false;
+    while (Transferred < Count) {
+        ssize_t n = ::read(Handle, p + Transferred, Count - Transferred);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0;
+            break;
+        }
+        Transferred += static_cast<uint32_t>(n);
+    }
+    if (error) LastError = static_cast<uint32_t>(errno);
+    Failed = error || Transferred != Count;
+    return !Failed;
+}
+
+bool TFile::SeekFromStart(int32_t Offset) {
+    if (!IsOpen()) {
+        Failed = true;
+        return false;
+    }
+    LastError = 0;
+    off_t r = ::lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
+    Failed = r < 0;
+    if (Failed) LastError = static_cast<uint32_t>(errno);
+    return !Failed;
+}
+
+uint32_t TFile::Position() {
+    if (!IsOpen()) return 0;
+    LastError = 0;
+    off_t r = ::lseek(Handle, 0, SEEK_CUR);
+    if (r < 0) {
+        Failed = true;
+        LastError = static_cast<uint32_t>(errno);
+        return BadPosition;
+    }
+    uint32_t pos = static_cast<uint32_t>(r);
+    Failed = pos == BadPosition;
+    return pos;
+}
+
+uint32_t TFile::Size() {
+    if (!IsOpen()) return 0;
+    Failed = false;
+    LastError = 0;
+    struct stat st{};
+    if (::fstat(Handle, &st) != 0) {
+        Failed = true;
+        LastError = static_cast<uint32_t>(errno);
+        return 0;
+    }
+    uint32_t size = static_cast<uint32_t>(st.st_size);
+    if (size == BadPosition) {
+        Failed = true;
+        return 0;
+    }
+    return size;
+}
+
+bool TFile::ReadLine(char* Buffer, uint32_t Capacity) {
+    if (!IsOpen()) return false;
+    if (Buffer == nullptr || Capacity == 0) {
+        Failed = true;
+        return false;
+    }
+    const uint32_t start = Position();
+    LastError = 0;
+    ssize_t got;
+    do {
+        got = ::read(Handle, Buffer, Capacity - 1);
+    } while (got < 0 && errno == EINTR);
+    Failed = got < 0;
+    if (Failed) LastError = static_cast<uint32_t>(errno);
+    if (got <= 0) {
+        Failed = true;
+        Buffer[0] = 0;
+        return false;
+    }
+    // The line is its text plus at most two line-end characters (CR LF, LF CR,
+    // LF LF, ...); a third one starts the next line, which is then empty.
+    const uint32_t n = static_cast<uint32_t>(got);
+    uint32_t len = 0;
+    int ends = 0;
+    while (len < n) {
+        const char c = Buffer[len];
+        if (c == '\r' || c == '\n') {
+            if (ends + 1 == 3) break;
+            ++ends;
+        } else if (ends > 0) {
+            break;
+        }
+        ++len;
+    }
+    Buffer[len] = 0;
+    SeekFromStart(static_cast<int32_t>(start + len));
+    return !Failed;
+}
+
+bool FileExists(const std::string& Path) {
+    struct stat st{};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& Path) {
+    struct stat st{};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFileAt(const std::string& Path) {
+    return !Path.empty() && ::unlink(Path.c_str()) == 0;
+}
+
+// The copy goes to a temporary file beside the target and is renamed over it,
+// so an existing target is replaced whole or not at all.
+bool CopyFileOver(const std::string& From, const std::string& To) {
+    if (From.empty() || To.empty()) return false;
+    int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st{};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    std::string temp = To + ".XXXXXX";
+    int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    std::vector<char> buf(1 << 16);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) { ok = false; break; }
+        if (n == 0) break;
+        ssize_t done = 0;
+        while (done < n) {
+            ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) { ok = false; break; }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    // mkostemp makes the file private; a copied recording is an ordinary file.
+    ::fchmod(out, 0644);
+    if (::close(out) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), To.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace zorsd
