@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/Extract.h"
+#include "audio/Mmio.h"
+#include "store/CardImage.h"
+#include "support/File.h"
+#include "tests/testkit/TempDir.h"
+
+using namespace zorsd;
+using zorsd::testkit::ReadWholeFile;
+using zorsd::testkit::TempDir;
+using zorsd::testkit::WriteWholeFile;
+
+namespace {
+
+constexpr uint32_t Oct24_2016_140509 = 530633109;
+
+std::vector<uint8_t> Companded(size_t Bytes, uint8_t Seed) {
+    std::vector<uint8_t> Audio(Bytes);
+    for (size_t I = 0; I < Bytes; ++I) Audio[I] = static_cast<uint8_t>(Seed + I * 13 + I / 512);
+    return Audio;
+}
+
+TFormatSettings RussianMonths() {
+    TFormatSettings Fs;
+    Fs.DecimalSeparator = ",";
+    Fs.ShortMonthNames = {"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
+    return Fs;
+}
+
+struct TExtractFixture : ::testing::Test {
+    TempDir Dir;
+    std::string Image = Dir.File("card.img");
+    std::string Work;
+    std::vector<std::string> LogLines;
+    TDebugLog Log = [this](const std::string& Line) { LogLines.push_back(Line); };
+    std::string SaveName = "stale";
+
+    void SetUp() override {
+        Work = Dir.File("work/");
+        ASSERT_EQ(::mkdir(Work.c_str(), 0700), 0);
+    }
+    void MakeImage(uint32_t Cylinders, std::vector<TCardRecording> Recordings) {
+        TCardImageSpec Spec;
+        Spec.Cylinders = Cylinders;
+        Spec.Recordings = std::move(Recordings);
+        ASSERT_TRUE(WriteCardImage(Image, Spec));
+    }
+    bool Extract(const TAudioRecordHeader& H) {
+        return ExtractRecord(Image, H, Work, TFormatSettings{}, Log, SaveName);
+    }
+};
+
+} // namespace
+
+TEST_F(TExtractFixture, CopiesTheSectorsAndMakesTheWav) {
+    const TAudioRecordHeader H = MakeRecordHeader(2, 3, Oct24_2016_140509, "5501", "12");
+    const std::vector<uint8_t> Audio = Companded(3 * 512, 9);
+    MakeImage(2, {{2, H, Audio}});
+
+    ASSERT_TRUE(Extract(H));
+    EXPECT_TRUE(LogLines.empty());
+    EXPECT_EQ(SaveName, "2_5501 14_05_09 24_Oct_2016.wav");
+    EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw"), std::string(Audio.begin(), Audio.end()));
+    EXPECT_FALSE(FileExists(Work + "sdaudio.raw"));
+
+    const std::string Wav = ReadWholeFile(Work + "record.wav");
+    ASSERT_EQ(Wav.size(), 46u + 2u * Audio.size());
+    for (size_t I : {size_t{0}, size_t{511}, size_t{512}, Audio.size() - 1}) {
+        const int16_t S = static_cast<int16_t>(static_cast<uint8_t>(Wav[46 + 2 * I]) |
+                                               static_cast<uint8_t>(Wav[47 + 2 * I]) << 8);
+        EXPECT_EQ(S, ExpandSample(Audio[I])) << I;
+    }
+}
+
+// The audio is found through RecordNumber, not through the slot the header sits in.
+TEST_F(TExtractFixture, ReadsFromTheSlotThatRecordNumberNames) {
+    const TAudioRecordHeader H = MakeRecordHeader(3, 1, 0, "x", "y");
+    const std::vector<uint8_t> Audio = Companded(512, 77);
+    MakeImage(2, {{1, H, Audio}}); // header in slot 1, audio from 3*4688+1
+    ASSERT_TRUE(Extract(H));
+    EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw"), std::string(Audio.begin(), Audio.end()));
+}
+
+// A recording that runs past the end of a short image: the reads fail at the
+// first sector beyond it.
+TEST_F(TExtractFixture, AReadFailureKeepsTheSectorsCopiedSoFar) {
+    const TAudioRecordHeader H = MakeRecordHeader(3, 4687, 0, "7", "1");
+    MakeImage(1, {{3, H, Companded(512, 1)}}); // one cylinder: sectors 0..16064
+    WriteWholeFile(Work + "record.wav", "old");
+
+    EXPECT_FALSE(Extract(H));
+    const uint32_t First = 3 * 4688 + 1;
+    const uint32_t Copied = SectorsPerCylinder - First; // 2000
+    EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw").size(), Copied * 512u);
+    EXPECT_EQ(SaveName, "");
+    EXPECT_FALSE(FileExists(Work + "record.wav"));
+    ASSERT_EQ(LogLines.size(), 1u);
+    EXPECT_EQ(LogLines[0], "Не удалось прочитать сектор " + std::to_string(SectorsPerCylinder) + " ...");
+}
+
+TEST_F(TExtractFixture, NoSectorsGiveNoWavButASaveName) {
+    const TAudioRecordHeader H = MakeRecordHeader(1, 0, 0, "0", "0");
+    MakeImage(1, {{1, H, {}}});
+    EXPECT_FALSE(Extract(H));
+    EXPECT_TRUE(FileExists(Work + "sdrecord.raw"));
+    EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw").size(), 0u);
+    EXPECT_FALSE(FileExists(Work + "record.wav"));
+    EXPECT_FALSE(FileExists(Work + "sdaudio.raw"));
+    EXPECT_EQ(SaveName, "1_0 00_00_00 01_Jan_2000.wav");
+    EXPECT_TRUE(LogLines.empty());
+}
+
+TEST_F(TExtractFixture, FailuresBeforeTheCopyAreLogged) {
+    const TAudioRecordHeader H = MakeRecordHeader(1, 1, 0, "0", "0");
+    MakeImage(1, {{1, H, Companded(512, 3)}});
+
+    // The card cannot be opened: an empty work file remains.
+    WriteWholeFile(Work + "record.wav", "old");
+    EXPECT_FALSE(ExtractRecord(Dir.File("missing.img"), H, Work, {}, Log, SaveName));
+    EXPECT_EQ(LogLines, std::vector<std::string>{"Не удалось открыть диск для чтения..."});
+    EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw"), "");
+    EXPECT_FALSE(FileExists(Work + "record.wav"));
+    EXPECT_EQ(SaveName, "");
+
+    // The work file cannot be created: the work folder is missing.
+    LogLines.clear();
+    SaveName = "stale";
+    EXPECT_FALSE(ExtractRecord(Image, H, Dir.File("gone/"), {}, Log, SaveName));
+    EXPECT_EQ(LogLines, std::vector<std::string>{"Ошибка открытия sdrecord.raw..."});
+    EXPECT_EQ(SaveName, "");
+}
+
+TEST(MakeRecordWav, EmptyOrMissingRawGivesNothing) {
+    TempDir Dir;
+    EXPECT_FALSE(MakeRecordWav(Dir.Path()));
+    WriteWholeFile(Dir.File("sdrecord.raw"), "");
+    WriteWholeFile(Dir.File("sdaudio.raw"), "stale");
+    EXPECT_FALSE(MakeRecordWav(Dir.Path()));
+    EXPECT_FALSE(FileExists(Dir.File("sdaudio.raw")));
+    EXPECT_FALSE(FileExists(Dir.File("record.wav")));
+}
+
+TEST(MakeSaveFileName, NamesAreOnePathComponent) {
+    const TFormatSettings Ru = RussianMonths();
+    const struct {
+        uint16_t Number;
+        std::string AddressCp1251;
+        uint32_t Time;
+        const TFormatSettings* Fs;
+        std::string Expected;
+    } Cases[] = {
+        {12, "5501", Oct24_2016_140509, &Ru, "12_5501 14_05_09 24_окт_2016.wav"},
+        {0, "", 5183999, &Ru, "0_ 23_59_59 29_фев_2000.wav"},
+        {65535, "\xCC\xEE\xF1\xEA\xE2\xE0", 0, &Ru, "65535_Москва 00_00_00 01_янв_2000.wav"},
+        {7, "../../etc/x", 0, &Ru, "7_.._.._etc_x 00_00_00 01_янв_2000.wav"},
+        {7, "a/b", 0, &Ru, "7_a_b 00_00_00 01_янв_2000.wav"},
+        {7, "tab\there\x7F", 0, &Ru, "7_tab_here_ 00_00_00 01_янв_2000.wav"},
+        {7, "a\\b:c*?", 0, &Ru, "7_a\\b:c*? 00_00_00 01_янв_2000.wav"}, // legal on Linux: kept
+        {3, "  lead  ", 0, &Ru, "3_  lead 00_00_00 01_янв_2000.wav"},
+    };
+    for (const auto& C : Cases) {
+        const TAudioRecordHeader H = MakeRecordHeader(C.Number, 1, C.Time, C.AddressCp1251, "");
+        const std::string Name = MakeSaveFileName(H, *C.Fs);
+        EXPECT_EQ(Name, C.Expected);
+        EXPECT_EQ(Name.find('/'), std::string::npos);
+        EXPECT_NE(Name, ".");
+        EXPECT_NE(Name, "..");
+    }
+}
+
+TEST(WaveformHintText, ShowsNumberThenAddressConsoleAndDuration) {
+    const TAudioRecordHeader H = MakeRecordHeader(5, 4687, 0, "5501", "\xCF\xD3 1");
+    EXPECT_EQ(WaveformHintText(H, RussianMonths()), "Запись 5\n5501 ПУ 1 300,0 сек");
+}
