@@ -86,6 +86,7 @@ std::string FormatFixed1(double Value, const TFormatSettings& Fs) {
     char Buf[64];
     auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, 14);
     if (Ec != std::errc()) return "";
+    *End = '\0'; // to_chars does not terminate; the exponent is read with atoi
     std::string Mantissa;
     const char* p = Buf;
     for (; p < End && *p != 'e'; ++p)
