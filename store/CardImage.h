@@ -26,12 +26,17 @@ struct TCardImageSpec {
     std::vector<TCardRecording> Recordings;
 };
 
-// Writes the image (sparse where nothing is written); false with errno on failure.
+// Writes the image (sparse where nothing is written); false with errno on failure,
+// EINVAL when a header or audio would lie past the end of the image.
 bool WriteCardImage(const std::string& Path, const TCardImageSpec& Spec);
 
 // Header helper: Address/Console given as Windows-1251 bytes, padded with spaces.
 TAudioRecordHeader MakeRecordHeader(uint16_t RecordNumber, uint16_t SectorCount, uint32_t StartTime,
                                     const std::string& AddressCp1251, const std::string& ConsoleCp1251);
+
+// UTF-8 to Windows-1251 bytes for card texts: ASCII and Cyrillic (with Ё, ё
+// and №); anything else becomes '?'.
+std::string EncodeCp1251(const std::string& Utf8);
 
 // The demo card: several recordings with audible, varied content (speech from
 // espeak-ng when it is installed, else tones), some with Cyrillic texts.

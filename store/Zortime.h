@@ -15,6 +15,9 @@ struct TDeviceDateTime {
 };
 
 TDeviceDateTime DeviceTimeToDateTime(uint32_t Secs);
+// The inverse, for building cards: device seconds of a date on the device's
+// calendar (Year 2000..2136; a result past 4294967295 wraps, so keep inside).
+uint32_t DateTimeToDeviceTime(const TDeviceDateTime& T);
 // "dd/mm/yyyy hh:mm" with the user's date and time separators.
 std::string FormatDateTimeShort(const TDeviceDateTime& T, const TFormatSettings& Fs);
 // ISO 8601 without zone, for JSON output: "2016-10-24T14:05:09".

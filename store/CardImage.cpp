@@ -1,0 +1,166 @@
+#include "store/CardImage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zorsd {
+
+namespace {
+
+constexpr uint64_t SectorBytes = SectorSize;
+
+// Writes all of Data at Offset; false with errno on failure.
+bool WriteAt(int Fd, uint64_t Offset, const uint8_t* Data, size_t Size) {
+    while (Size > 0) {
+        const ssize_t Done = pwrite(Fd, Data, Size, static_cast<off_t>(Offset));
+        if (Done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (Done == 0) {
+            errno = EIO;
+            return false;
+        }
+        Data += Done;
+        Offset += static_cast<uint64_t>(Done);
+        Size -= static_cast<size_t>(Done);
+    }
+    return true;
+}
+
+void PutU16(uint8_t* P, uint16_t V) {
+    P[0] = static_cast<uint8_t>(V);
+    P[1] = static_cast<uint8_t>(V >> 8);
+}
+
+// Sector s of the file-system area: its number, then a pattern that differs
+// from sector to sector, so a copy that shifts or drops a sector shows.
+void FillFileSystemSector(uint8_t* Sector, uint32_t S) {
+    for (uint32_t k = 0; k < SectorSize; ++k) Sector[k] = static_cast<uint8_t>(S * 31u + k * 7u + 0x5A);
+    for (int i = 0; i < 4; ++i) Sector[i] = static_cast<uint8_t>(S >> (8 * i));
+}
+
+bool WriteFileSystemArea(int Fd, const TCardImageSpec& Spec, uint64_t ImageBytes) {
+    uint8_t Sector[SectorSize] = {};
+    std::memcpy(Sector, "Ei62", 4);
+    uint64_t AreaSectors = 1;
+    const size_t Entries = std::min<size_t>(Spec.FileSystemTable.size(), 127);
+    for (size_t k = 0; k < Entries; ++k) {
+        PutU16(Sector + 4 + 4 * k, Spec.FileSystemTable[k].first);
+        PutU16(Sector + 6 + 4 * k, Spec.FileSystemTable[k].second);
+    }
+    // The table ends at the first entry tagged 0 or 0xFFFF; the zero bytes
+    // after the given entries supply that end when the spec has none.
+    for (size_t k = 0; k < Entries; ++k) {
+        const uint16_t Tag = Spec.FileSystemTable[k].first;
+        if (Tag == 0 || Tag == 0xFFFF) break;
+        AreaSectors += Spec.FileSystemTable[k].second;
+    }
+    if (!WriteAt(Fd, 0, Sector, SectorSize)) return false;
+    // Sectors beyond the image stay unwritten: a table may claim more than the
+    // card holds, and the image keeps its size.
+    for (uint64_t S = 1; S < AreaSectors && (S + 1) * SectorBytes <= ImageBytes; ++S) {
+        FillFileSystemSector(Sector, static_cast<uint32_t>(S));
+        if (!WriteAt(Fd, S * SectorBytes, Sector, SectorSize)) return false;
+    }
+    return true;
+}
+
+bool MagicIsEmpty(const TAudioRecordHeader& H) {
+    for (uint8_t B : H.Magic)
+        if (B != 0) return false;
+    return true;
+}
+
+std::array<uint8_t, 16> PaddedField(const std::string& Bytes) {
+    std::array<uint8_t, 16> Field;
+    Field.fill(' ');
+    std::memcpy(Field.data(), Bytes.data(), std::min<size_t>(Bytes.size(), Field.size()));
+    return Field;
+}
+
+} // namespace
+
+bool WriteCardImage(const std::string& Path, const TCardImageSpec& Spec) {
+    const uint64_t ImageBytes = static_cast<uint64_t>(Spec.Cylinders) * SectorsPerCylinder * SectorBytes;
+    // Everything must lie inside the image, so the file keeps its geometry.
+    for (const TCardRecording& R : Spec.Recordings) {
+        const uint64_t HeaderEnd = (static_cast<uint64_t>(R.Slot) * RecordSlotSectors + 1) * SectorBytes;
+        const uint64_t AudioEnd =
+            (static_cast<uint64_t>(R.Header.RecordNumber) * RecordSlotSectors + 1) * SectorBytes + R.Audio.size();
+        if (HeaderEnd > ImageBytes || (!R.Audio.empty() && AudioEnd > ImageBytes)) {
+            errno = EINVAL;
+            return false;
+        }
+    }
+
+    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0) return false;
+    bool Ok = ftruncate(Fd, static_cast<off_t>(ImageBytes)) == 0;
+    if (Ok && Spec.WithFileSystem) Ok = WriteFileSystemArea(Fd, Spec, ImageBytes);
+
+    for (const TCardRecording& R : Spec.Recordings) {
+        if (!Ok) break;
+        TAudioRecordHeader H = R.Header;
+        if (MagicIsEmpty(H)) std::memcpy(H.Magic.data(), "AUDIORECORD", 11);
+        uint8_t Sector[SectorSize] = {};
+        const auto Bytes = SerializeRecordHeader(H);
+        std::memcpy(Sector, Bytes.data(), Bytes.size());
+        Ok = WriteAt(Fd, static_cast<uint64_t>(R.Slot) * RecordSlotSectors * SectorBytes, Sector, SectorSize);
+        if (Ok && !R.Audio.empty())
+            Ok = WriteAt(Fd, (static_cast<uint64_t>(H.RecordNumber) * RecordSlotSectors + 1) * SectorBytes,
+                         R.Audio.data(), R.Audio.size());
+    }
+
+    const int SavedErrno = errno;
+    if (close(Fd) != 0 && Ok) return false;
+    errno = SavedErrno;
+    return Ok;
+}
+
+TAudioRecordHeader MakeRecordHeader(uint16_t RecordNumber, uint16_t SectorCount, uint32_t StartTime,
+                                    const std::string& AddressCp1251, const std::string& ConsoleCp1251) {
+    TAudioRecordHeader H;
+    std::memcpy(H.Magic.data(), "AUDIORECORD", 11);
+    H.SectorCount = SectorCount;
+    H.StartTime = StartTime;
+    H.Address = PaddedField(AddressCp1251);
+    H.Console = PaddedField(ConsoleCp1251);
+    H.RecordNumber = RecordNumber;
+    return H;
+}
+
+std::string EncodeCp1251(const std::string& Utf8) {
+    std::string Out;
+    for (size_t i = 0; i < Utf8.size();) {
+        const auto B = static_cast<uint8_t>(Utf8[i]);
+        uint32_t Cp = 0;
+        size_t Len = 1;
+        if (B < 0x80) {
+            Cp = B;
+        } else if ((B & 0xE0) == 0xC0 && i + 1 < Utf8.size()) {
+            Cp = ((B & 0x1Fu) << 6) | (static_cast<uint8_t>(Utf8[i + 1]) & 0x3Fu);
+            Len = 2;
+        } else if ((B & 0xF0) == 0xE0 && i + 2 < Utf8.size()) {
+            Cp = ((B & 0x0Fu) << 12) | ((static_cast<uint8_t>(Utf8[i + 1]) & 0x3Fu) << 6) |
+                 (static_cast<uint8_t>(Utf8[i + 2]) & 0x3Fu);
+            Len = 3;
+        } else {
+            Cp = '?';
+        }
+        i += Len;
+        if (Cp < 0x80) Out += static_cast<char>(Cp);
+        else if (Cp >= 0x0410 && Cp <= 0x044F) Out += static_cast<char>(0xC0 + (Cp - 0x0410));
+        else if (Cp == 0x0401) Out += static_cast<char>(0xA8); // Ё
+        else if (Cp == 0x0451) Out += static_cast<char>(0xB8); // ё
+        else if (Cp == 0x2116) Out += static_cast<char>(0xB9); // №
+        else Out += '?';
+    }
+    return Out;
+}
+
+} // namespace zorsd
