@@ -1,0 +1,280 @@
+#include "card/Disk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/Text.h"
+#include "tests/card/LoopDevice.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+using testkit::TempDir;
+using testkit::TLoopDevice;
+
+constexpr uint64_t kCylinderBytes = 16065ull * 512;
+
+// A sparse file of Size bytes with Marker written at each given byte offset.
+void MakeImage(const std::string& Path, uint64_t Size, const std::vector<std::pair<uint64_t, std::string>>& Marks = {}) {
+    const int Fd = open(Path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(ftruncate(Fd, static_cast<off_t>(Size)), 0);
+    for (const auto& [Offset, Marker] : Marks)
+        ASSERT_EQ(pwrite(Fd, Marker.data(), Marker.size(), static_cast<off_t>(Offset)),
+                  static_cast<ssize_t>(Marker.size()));
+    close(Fd);
+}
+
+std::string SectorText(const std::vector<char>& Sector) { return std::string(Sector.data(), strnlen(Sector.data(), Sector.size())); }
+
+TEST(Disk, ReadsTheSectorAtIndexTimesSizeWithA64BitOffset) {
+    TempDir Dir;
+    const std::string Image = Dir.File("card.img");
+    MakeImage(Image, 4294967296ull + 4096,
+              {{0, "sector zero"}, {512, "sector one"}, {1024, "sector two"}, {4294967296ull, "past four GiB"}});
+    const THandle H = OpenVolume(Image, GENERIC_READ);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE) << SystemErrorText(GetLastError());
+
+    const struct {
+        uint32_t Index;
+        const char* Expected;
+    } Cases[] = {{0, "sector zero"}, {1, "sector one"}, {2, "sector two"}, {8388608, "past four GiB"}, {8388609, ""}};
+    for (const auto& C : Cases) {
+        std::vector<char> Sector(512, 'x');
+        EXPECT_EQ(ReadSector(H, C.Index, Sector.data(), 512), 512u) << C.Index;
+        EXPECT_EQ(SectorText(Sector), C.Expected) << C.Index;
+    }
+    CloseVolume(H);
+}
+
+TEST(Disk, ReadAtOrPastTheEndReturnsZeroAndAStraddlingReadItsShortCount) {
+    TempDir Dir;
+    const std::string Image = Dir.File("short.img");
+    MakeImage(Image, 3 * 512 + 100);
+    const THandle H = OpenVolume(Image, GENERIC_READ);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE);
+    std::vector<char> Sector(512);
+    EXPECT_EQ(ReadSector(H, 2, Sector.data(), 512), 512u);
+    EXPECT_EQ(ReadSector(H, 3, Sector.data(), 512), 100u);
+    EXPECT_EQ(ReadSector(H, 4, Sector.data(), 512), 0u);
+    EXPECT_EQ(ReadSector(H, 0xFFFFFFFFu, Sector.data(), 512), 0u);
+    CloseVolume(H);
+}
+
+TEST(Disk, InvalidHandleTouchesNothingAndFails) {
+    std::vector<char> Sector(512, 'k');
+    EXPECT_EQ(ReadSector(INVALID_HANDLE_VALUE, 0, Sector.data(), 512), 0u);
+    EXPECT_EQ(WriteSector(INVALID_HANDLE_VALUE, 0, Sector.data(), 512), 0u);
+    EXPECT_EQ(std::string(Sector.begin(), Sector.end()), std::string(512, 'k'));
+    DISK_GEOMETRY G;
+    G.BytesPerSector = 4242;
+    EXPECT_FALSE(GetDriveGeometry(INVALID_HANDLE_VALUE, G));
+    EXPECT_EQ(G.BytesPerSector, 4242u);
+    CloseVolume(INVALID_HANDLE_VALUE); // must not close descriptor -1 or anything else
+}
+
+TEST(Disk, OpenOfAMissingPathFailsWithTheSystemReason) {
+    TempDir Dir;
+    for (uint32_t Access : {0u, GENERIC_READ, GENERIC_WRITE}) {
+        errno = 0;
+        EXPECT_EQ(OpenVolume(Dir.File("no-such-card"), Access), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ENOENT);
+    }
+    EXPECT_EQ(OpenVolume("", GENERIC_READ), INVALID_HANDLE_VALUE);
+}
+
+TEST(Disk, WriteChangesOnlyItsSectorAndNeverCreatesOrTruncates) {
+    TempDir Dir;
+    const std::string Image = Dir.File("w.img");
+    testkit::WriteWholeFile(Image, std::string(4 * 512, '.'));
+    const THandle H = OpenVolume(Image, GENERIC_WRITE);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE);
+    const std::string Block(512, 'W');
+    EXPECT_EQ(WriteSector(H, 2, Block.data(), 512), 512u);
+    CloseVolume(H);
+    EXPECT_EQ(testkit::ReadWholeFile(Image), std::string(1024, '.') + Block + std::string(512, '.'));
+
+    EXPECT_EQ(OpenVolume(Dir.File("new.img"), GENERIC_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(access(Dir.File("new.img").c_str(), F_OK), -1);
+}
+
+TEST(Disk, HandleOpenedWithoutDataAccessGivesGeometryButNoData) {
+    TempDir Dir;
+    const std::string Image = Dir.File("c.img");
+    MakeImage(Image, 2 * kCylinderBytes);
+    const THandle H = OpenVolume(Image, 0);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE);
+    std::vector<char> Sector(512);
+    EXPECT_EQ(ReadSector(H, 0, Sector.data(), 512), 0u);
+    EXPECT_EQ(WriteSector(H, 0, Sector.data(), 512), 0u);
+    DISK_GEOMETRY G;
+    EXPECT_TRUE(GetDriveGeometry(H, G));
+    EXPECT_EQ(G.Cylinders, 2);
+    CloseVolume(H);
+
+    const THandle R = OpenVolume(Image, GENERIC_READ);
+    ASSERT_NE(R, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WriteSector(R, 0, Sector.data(), 512), 0u);
+    CloseVolume(R);
+}
+
+// Runs the checks as the unprivileged user "nobody" when the test runs as root
+// (the effective id is switched back afterwards).
+class TUnprivileged {
+public:
+    TUnprivileged() : FSwitched(geteuid() == 0 && seteuid(65534) == 0) {}
+    ~TUnprivileged() {
+        if (FSwitched) EXPECT_EQ(seteuid(0), 0);
+    }
+    bool Unprivileged() const { return geteuid() != 0; }
+
+private:
+    bool FSwitched;
+};
+
+TEST(Disk, UnreadableFileOpensForGeometryButNotForReading) {
+    TempDir Dir;
+    ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
+    const std::string Image = Dir.File("locked.img");
+    MakeImage(Image, kCylinderBytes);
+    ASSERT_EQ(chmod(Image.c_str(), 0), 0);
+    TUnprivileged User;
+    if (!User.Unprivileged()) GTEST_SKIP() << "cannot drop root rights";
+    const THandle H = OpenVolume(Image, 0);
+    EXPECT_NE(H, INVALID_HANDLE_VALUE);
+    DISK_GEOMETRY G;
+    EXPECT_TRUE(GetDriveGeometry(H, G));
+    CloseVolume(H);
+    EXPECT_EQ(OpenVolume(Image, GENERIC_READ), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), EACCES);
+}
+
+TEST(Disk, ImageGeometryUsesWholeCylindersOfItsSize) {
+    TempDir Dir;
+    const struct {
+        uint64_t Size;
+        int64_t Cylinders;
+    } Cases[] = {{0, 0}, {kCylinderBytes - 1, 0}, {kCylinderBytes, 1}, {3 * kCylinderBytes + 511, 3},
+                 {1021 * kCylinderBytes, 1021}, {1021 * kCylinderBytes + kCylinderBytes - 512, 1021}};
+    for (const auto& C : Cases) {
+        const std::string Image = Dir.File("g.img");
+        MakeImage(Image, C.Size);
+        const THandle H = OpenVolume(Image, 0);
+        ASSERT_NE(H, INVALID_HANDLE_VALUE);
+        DISK_GEOMETRY G;
+        EXPECT_TRUE(GetDriveGeometry(H, G));
+        CloseVolume(H);
+        EXPECT_EQ(G.Cylinders, C.Cylinders) << C.Size;
+        EXPECT_EQ(G.TracksPerCylinder, 255u);
+        EXPECT_EQ(G.SectorsPerTrack, 63u);
+        EXPECT_EQ(G.BytesPerSector, 512u);
+        EXPECT_LE(uint64_t(G.Cylinders) * 16065 * 512, C.Size);
+    }
+}
+
+TEST(Disk, NoGeometryForWhatIsNeitherADiskNorAFile) {
+    TempDir Dir;
+    for (const std::string Path : {std::string("/dev/null"), Dir.Path()}) {
+        const THandle H = OpenVolume(Path, 0);
+        ASSERT_NE(H, INVALID_HANDLE_VALUE) << Path;
+        DISK_GEOMETRY G;
+        errno = 0;
+        EXPECT_FALSE(GetDriveGeometry(H, G)) << Path;
+        EXPECT_NE(GetLastError(), 0) << Path;
+        EXPECT_FALSE(SystemErrorText(GetLastError()).empty());
+        CloseVolume(H);
+    }
+}
+
+// Real block devices: loop devices over image files.
+
+TEST(DiskLoop, GeometryAndSectorsOfABlockDevice) {
+    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    TempDir Dir;
+    const std::string Image = Dir.File("loop.img");
+    MakeImage(Image, 2 * kCylinderBytes + 8192, {{512, "loop sector one"}});
+    TLoopDevice Loop(Image);
+    if (!Loop.Valid()) GTEST_SKIP() << "no free loop device";
+
+    const THandle H = OpenVolume(Loop.Path(), 0);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE) << SystemErrorText(GetLastError());
+    DISK_GEOMETRY G;
+    ASSERT_TRUE(GetDriveGeometry(H, G)) << SystemErrorText(GetLastError());
+    CloseVolume(H);
+    EXPECT_EQ(G.Cylinders, 2);
+    EXPECT_EQ(G.BytesPerSector, 512u);
+    EXPECT_EQ(G.TracksPerCylinder, 255u);
+    EXPECT_EQ(G.SectorsPerTrack, 63u);
+    EXPECT_EQ(G.MediaType, FixedMedia);
+
+    const THandle R = OpenVolume(Loop.Path(), GENERIC_READ);
+    ASSERT_NE(R, INVALID_HANDLE_VALUE);
+    std::vector<char> Sector(512);
+    EXPECT_EQ(ReadSector(R, 1, Sector.data(), 512), 512u);
+    EXPECT_EQ(SectorText(Sector), "loop sector one");
+    CloseVolume(R);
+}
+
+TEST(DiskLoop, LargeLogicalSectorsAreReportedInTheirOwnUnits) {
+    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    TempDir Dir;
+    const std::string Image = Dir.File("big-sectors.img");
+    MakeImage(Image, 5 * 16065ull * 2048 + 2048);
+    TLoopDevice Loop(Image, "--sector-size 2048");
+    if (!Loop.Valid()) GTEST_SKIP() << "no loop device with 2048-byte sectors";
+    const THandle H = OpenVolume(Loop.Path(), 0);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE);
+    DISK_GEOMETRY G;
+    ASSERT_TRUE(GetDriveGeometry(H, G));
+    CloseVolume(H);
+    EXPECT_EQ(G.BytesPerSector, 2048u);
+    EXPECT_EQ(G.Cylinders, 5);
+}
+
+TEST(DiskLoop, WriteProtectedDeviceRefusesWritesAndKeepsItsData) {
+    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    TempDir Dir;
+    const std::string Image = Dir.File("ro.img");
+    MakeImage(Image, kCylinderBytes, {{0, "kept"}});
+    {
+        TLoopDevice Loop(Image, "-r");
+        if (!Loop.Valid()) GTEST_SKIP() << "no free loop device";
+        // Like a write-protected card: the open may succeed, the write must not.
+        const THandle W = OpenVolume(Loop.Path(), GENERIC_WRITE);
+        const std::string Block(512, 'W');
+        if (W != INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(WriteSector(W, 0, Block.data(), 512), 0u);
+            CloseVolume(W);
+        }
+        EXPECT_FALSE(SystemErrorText(GetLastError()).empty());
+    }
+    EXPECT_EQ(testkit::ReadWholeFile(Image).substr(0, 5), std::string("kept\0", 5));
+}
+
+TEST(DiskLoop, WritingIsExclusiveOnABlockDevice) {
+    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    TempDir Dir;
+    const std::string Image = Dir.File("excl.img");
+    MakeImage(Image, kCylinderBytes);
+    TLoopDevice Loop(Image);
+    if (!Loop.Valid()) GTEST_SKIP() << "no free loop device";
+    const int Holder = open(Loop.Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC); // stands for a mount
+    ASSERT_GE(Holder, 0);
+    EXPECT_EQ(OpenVolume(Loop.Path(), GENERIC_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), EBUSY);
+    close(Holder);
+    const THandle W = OpenVolume(Loop.Path(), GENERIC_WRITE);
+    EXPECT_NE(W, INVALID_HANDLE_VALUE);
+    CloseVolume(W);
+}
+
+} // namespace
+} // namespace zorsd
