@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "card/Disk.h"
@@ -42,6 +45,15 @@ int FlushVolume(THandle H) {
         if (errno != EINTR) return errno;
     }
     return 0;
+}
+
+// A block device attached read-only opens for writing on current kernels and
+// refuses only the writes; refuse it at the open, where the card is still untouched.
+bool ReadOnlyBlockDevice(THandle H) {
+    struct stat St {};
+    int ReadOnly = 0;
+    return ::fstat(H, &St) == 0 && S_ISBLK(St.st_mode) && ::ioctl(H, BLKROGET, &ReadOnly) == 0 &&
+           ReadOnly != 0;
 }
 
 // Whole size of the image, 64-bit: an image of 4 GiB or more must count as
@@ -194,6 +206,11 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
     const auto N = static_cast<uint32_t>(Sectors);
 
     TVolume Volume(DrivePath, GENERIC_WRITE);
+    if (Volume.IsOpen() && ReadOnlyBlockDevice(Volume.H)) {
+        CloseVolume(Volume.H);
+        Volume.H = INVALID_HANDLE_VALUE;
+        errno = EROFS;
+    }
     if (!Volume.IsOpen()) {
         const int Err = GetLastError();
         Emit(Log, "Не удалось открыть диск для записи...");

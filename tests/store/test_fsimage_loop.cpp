@@ -1,0 +1,136 @@
+// Backup and restore on real block devices (loop devices; root only).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "store/FsImage.h"
+#include "tests/store/test_fsimage_loopdev.h"
+#include "tests/testkit/TempDir.h"
+
+using namespace zorsd;
+using testkit::ReadWholeFile;
+using testkit::WriteWholeFile;
+
+namespace {
+
+std::string Numbered(uint32_t First, uint32_t Count, char Fill) {
+    std::string Bytes(size_t{Count} * 512, Fill);
+    for (uint32_t I = 0; I < Count; ++I) Bytes.replace(size_t{I} * 512, 8, "S" + std::to_string(1000000 + First + I).substr(0, 7));
+    return Bytes;
+}
+
+// The device's contents as the device itself returns them.
+std::string ReadDevice(const std::string& Path, size_t Bytes) {
+    std::string Out(Bytes, '\0');
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) return "";
+    const ssize_t N = ::pread(Fd, Out.data(), Bytes, 0);
+    ::close(Fd);
+    Out.resize(N < 0 ? 0 : static_cast<size_t>(N));
+    return Out;
+}
+
+class FsImageOnLoopDevice : public ::testing::Test {
+protected:
+    testkit::TempDir Dir;
+    std::string Backing = Dir.File("card.bin");
+    std::string Image = Dir.File("fs.zrs");
+    std::vector<std::string> Lines;
+    TDebugLog Log = [this](const std::string& L) { Lines.push_back(L); };
+
+    void SetUp() override {
+        if (!testkit::RunningAsRoot()) GTEST_SKIP() << "loop devices need root";
+    }
+};
+
+#define ATTACH_OR_SKIP(Loop) \
+    if (!(Loop).Attached()) GTEST_SKIP() << "losetup could not attach a loop device"
+
+} // namespace
+
+TEST_F(FsImageOnLoopDevice, WriteAtTheEndOfAFiveSectorDeviceFailsAndKeepsSectorZero) {
+    const auto Before = Numbered(0, 5, 'c');
+    WriteWholeFile(Backing, Before);
+    const auto Wanted = Numbered(500, 10, 'i');
+    WriteWholeFile(Image, Wanted);
+    testaid::TLoopDevice Loop(Backing);
+    ATTACH_OR_SKIP(Loop);
+
+    const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
+    EXPECT_EQ(Outcome.Text, "Не удалось записать файловую систему: " + Image);
+    EXPECT_EQ(Outcome.Caption, "Ошибка");
+    EXPECT_EQ(Lines, std::vector<std::string>{"Ошибка записи сектора  5 на SD карту..."});
+    const auto After = ReadDevice(Loop.Path(), 5 * 512);
+    EXPECT_EQ(After.substr(0, 512), Before.substr(0, 512)) << "sector 0 must stay as it was";
+    EXPECT_EQ(After.substr(512), Wanted.substr(512, 4 * 512)) << "sectors 1 to 4 are written, in order";
+}
+
+TEST_F(FsImageOnLoopDevice, RestoreThenBackupRoundTrip) {
+    WriteWholeFile(Backing, Numbered(0, 6000, 'c'));
+    // A real area: sector 0 with the signature and a table of 1 + 60 + 39 = 100 sectors.
+    std::string Area = Numbered(300, 100, 'a');
+    const unsigned char Head[] = {'E', 'i', '6', '2', 1, 0, 60, 0, 2, 0, 39, 0, 0xFF, 0xFF, 9, 0};
+    Area.replace(0, sizeof Head, reinterpret_cast<const char*>(Head), sizeof Head);
+    WriteWholeFile(Image, Area);
+    {
+        testaid::TLoopDevice Loop(Backing);
+        ATTACH_OR_SKIP(Loop);
+        const auto Restored = WriteFileSystemImage(Loop.Path(), Image, Log);
+        EXPECT_EQ(Restored.Kind, TImageOutcome::Info) << (Lines.empty() ? "" : Lines.front());
+        EXPECT_EQ(Restored.Text, "Файловая система успешно записана");
+
+        const std::string Copy = Dir.File("copy.zrs");
+        const auto Backed = ReadFileSystemImage(Loop.Path(), Copy, Log);
+        EXPECT_EQ(Backed.Kind, TImageOutcome::Info);
+        EXPECT_EQ(ReadWholeFile(Copy), Area);
+        EXPECT_TRUE(Lines.empty()) << Lines.front();
+    }
+    // Detached: the file under the device holds the area, the rest is untouched.
+    const auto Card = ReadWholeFile(Backing);
+    EXPECT_EQ(Card.substr(0, Area.size()), Area);
+    EXPECT_EQ(Card.substr(Area.size()), Numbered(100, 5900, 'c'));
+}
+
+TEST_F(FsImageOnLoopDevice, ReadOnlyDeviceRefusesTheRestore) {
+    const auto Before = Numbered(0, 50, 'c');
+    WriteWholeFile(Backing, Before);
+    WriteWholeFile(Image, Numbered(0, 10, 'i'));
+    testaid::TLoopDevice Loop(Backing, /*ReadOnly=*/true);
+    ATTACH_OR_SKIP(Loop);
+
+    const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+    EXPECT_EQ(Lines, (std::vector<std::string>{"Не удалось открыть диск для записи...",
+                                               "Причина: Read-only file system"}));
+    EXPECT_EQ(ReadDevice(Loop.Path(), Before.size()), Before);
+}
+
+TEST_F(FsImageOnLoopDevice, MountedCardIsRefused) {
+    WriteWholeFile(Backing, std::string(8 << 20, '\0'));
+    WriteWholeFile(Image, Numbered(0, 10, 'i'));
+    testaid::TLoopDevice Loop(Backing);
+    ATTACH_OR_SKIP(Loop);
+    if (testaid::RunAndRead("mkfs.ext4 -q -F " + Loop.Path() + " >/dev/null 2>&1; echo $?") != "0")
+        GTEST_SKIP() << "mkfs.ext4 is not available";
+    const std::string Mnt = Dir.File("mnt");
+    ASSERT_EQ(::mkdir(Mnt.c_str(), 0700), 0);
+    if (::mount(Loop.Path().c_str(), Mnt.c_str(), "ext4", 0, nullptr) != 0)
+        GTEST_SKIP() << "mounting is not permitted here";
+    // The first 1024 bytes lie before the ext4 superblock: only the restore could change them.
+    const auto BootArea = ReadDevice(Loop.Path(), 1024);
+
+    const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
+    const auto BootAreaAfter = ReadDevice(Loop.Path(), 1024);
+    ::umount(Mnt.c_str());
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+    ASSERT_EQ(Lines.size(), 2u);
+    EXPECT_EQ(Lines[0], "Не удалось открыть диск для записи...");
+    EXPECT_EQ(Lines[1], "Диск занят: он смонтирован или открыт другой программой (Device or resource busy)");
+    EXPECT_TRUE(BootAreaAfter == BootArea) << "the mounted card was written";
+}
