@@ -52,6 +52,10 @@ std::string SeparatorOf(const char* Pattern, const std::string& Fallback) {
             while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#')
                 ++p;
             if (*p == '\0') break;
+            // Composite conversions carry their own separator.
+            if (*p == 'D') return "/";
+            if (*p == 'F') return "-";
+            if (*p == 'T' || *p == 'R' || *p == 'r') return ":";
             continue;
         }
         if (static_cast<unsigned char>(*p) > 0x20) return std::string(1, *p);

@@ -1,0 +1,127 @@
+#include "support/Text.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+TEST(FormatFixed1, RoundsHalfAwayFromZeroOnTheDecimalValue) {
+    const struct {
+        double Value;
+        const char* Text;
+    } Cases[] = {
+        {0.0, "0.0"},          {0.04, "0.0"},       {0.05, "0.1"},          {0.15, "0.2"}, // 0.15 is 0.1499.. in binary
+        {0.35, "0.4"},         {2.25, "2.3"},       {6.25, "6.3"},          {7.82, "7.8"},
+        {7.8212890625, "7.8"}, {9.95, "10.0"},      {99.95, "100.0"},       {299.968, "300.0"},
+        {1.45, "1.5"},         {1023.95, "1024.0"}, {123456789.05, "123456789.1"},
+        {1e15, "1000000000000000.0"},
+        {-0.04, "0.0"},        {-6.25, "-6.3"},     {-0.05, "-0.1"},
+        {4687 * 512 * 0.000125, "300.0"}, {1 * 512 * 0.000125, "0.1"}, {3 * 512 * 0.000125, "0.2"},
+    };
+    const TFormatSettings Fs;
+    for (const auto& C : Cases) EXPECT_EQ(FormatFixed1(C.Value, Fs), C.Text) << C.Value;
+}
+
+TEST(FormatFixed1, UsesTheGivenDecimalSeparatorWhateverTheProcessLocale) {
+    TFormatSettings Fs;
+    Fs.DecimalSeparator = ",";
+    EXPECT_EQ(FormatFixed1(7.82, Fs), "7,8");
+    Fs.DecimalSeparator = "·";
+    EXPECT_EQ(FormatFixed1(14, Fs), "14·0");
+}
+
+TEST(DecodeCp1251, MapsTheCyrillicAndPunctuationBytes) {
+    const struct {
+        uint8_t Byte;
+        const char* Utf8;
+    } Cases[] = {
+        {0x41, "A"},       {0xC0, "А"},      {0xDF, "Я"},      {0xE0, "а"},      {0xFF, "я"},
+        {0xA8, "Ё"},       {0xB8, "ё"},      {0xB9, "№"},      {0x88, "€"},      {0x96, "–"},
+        {0x97, "—"},       {0xAB, "«"},      {0xBB, "»"},      {0xA0, "\u00A0"}, {0xA5, "Ґ"},
+        {0xB4, "ґ"},       {0xAA, "Є"},      {0xBA, "є"},      {0xB2, "І"},      {0xB3, "і"},
+        {0xAF, "Ї"},       {0xBF, "ї"},      {0x80, "Ђ"},      {0x9F, "џ"},      {0x99, "™"},
+        {0x98, "\uFFFD"},  {0x01, "\x01"},   {0x1F, "\x1F"},   {0x7F, "\x7F"},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(DecodeCp1251Char(C.Byte), C.Utf8) << int(C.Byte);
+    EXPECT_EQ(DecodeCp1251(std::string("\xCF\xF3\xEB\xFC\xF2 \xB9" "5\0x", 10)), std::string("Пульт №5\0x", 17));
+}
+
+// The C library's own converter is an independent check of every defined byte.
+TEST(DecodeCp1251, AgreesWithTheSystemConverterOnEveryDefinedByte) {
+    iconv_t Cd = iconv_open("UTF-8", "CP1251");
+    if (Cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP1251 converter";
+    for (int Byte = 0; Byte < 256; ++Byte) {
+        if (Byte == 0x98) continue; // unassigned in the code page
+        char In[1] = {static_cast<char>(Byte)};
+        char Out[8] = {};
+        char* InPtr = In;
+        char* OutPtr = Out;
+        size_t InLeft = 1, OutLeft = sizeof Out;
+        ASSERT_NE(iconv(Cd, &InPtr, &InLeft, &OutPtr, &OutLeft), static_cast<size_t>(-1)) << Byte;
+        EXPECT_EQ(DecodeCp1251Char(static_cast<uint8_t>(Byte)), std::string(Out, OutPtr)) << Byte;
+    }
+    iconv_close(Cd);
+}
+
+TEST(SystemErrorText, GivesTheSystemSentenceWithoutFinalStopOrBlanks) {
+    EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    for (int Code = 0; Code < 200; ++Code) {
+        const std::string Text = SystemErrorText(Code);
+        if (Text.empty()) continue;
+        EXPECT_GT(static_cast<unsigned char>(Text.back()), 0x20) << Code;
+        EXPECT_NE(Text.back(), '.') << Code;
+    }
+}
+
+// Sets LC_ALL (and LOCPATH) for one test and puts the process back into the C locale after it.
+class TLocaleEnv {
+public:
+    explicit TLocaleEnv(const char* Name, const std::string& LocPath = "") {
+        setenv("LC_ALL", Name, 1);
+        if (!LocPath.empty()) setenv("LOCPATH", LocPath.c_str(), 1);
+    }
+    ~TLocaleEnv() {
+        unsetenv("LC_ALL");
+        unsetenv("LOCPATH");
+        std::setlocale(LC_ALL, "C");
+    }
+};
+
+TEST(ProcessFormatSettings, PlainLocaleGivesPointAndEnglishMonths) {
+    TLocaleEnv Env("C");
+    const TFormatSettings Fs = ProcessFormatSettings();
+    EXPECT_EQ(Fs.DecimalSeparator, ".");
+    EXPECT_EQ(Fs.DateSeparator, "/"); // "%m/%d/%y"
+    EXPECT_EQ(Fs.TimeSeparator, ":");
+    EXPECT_EQ(Fs.ShortMonthNames[0], "Jan");
+    EXPECT_EQ(Fs.ShortMonthNames[11], "Dec");
+}
+
+TEST(ProcessFormatSettings, RussianLocaleGivesCommaPointAndRussianMonths) {
+    // Compiled into a private folder, so the test does not depend on installed locales.
+    testkit::TempDir Dir;
+    const std::string Command = "localedef -i ru_RU -f UTF-8 '" + Dir.Path() + "ru_RU.UTF-8' >/dev/null 2>&1";
+    if (std::system(Command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build the ru_RU.UTF-8 locale";
+    TLocaleEnv Env("ru_RU.UTF-8", Dir.Path());
+    const TFormatSettings Fs = ProcessFormatSettings();
+    EXPECT_EQ(Fs.DecimalSeparator, ",");
+    EXPECT_EQ(Fs.DateSeparator, ".");
+    EXPECT_EQ(Fs.TimeSeparator, ":");
+    EXPECT_EQ(Fs.ShortMonthNames[0], "янв");
+    EXPECT_EQ(Fs.ShortMonthNames[4], "мая");
+    // Formatting depends on the settings given, not on the process locale.
+    EXPECT_EQ(FormatFixed1(6.25, TFormatSettings{}), "6.3");
+    EXPECT_EQ(FormatFixed1(6.25, Fs), "6,3");
+}
+
+} // namespace
+} // namespace zorsd
