@@ -1,0 +1,163 @@
+#include "card/DriveList.h"
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
+
+#include "tests/card/SysfsFixture.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+using testkit::TempDir;
+using testkit::TSysfsFixture;
+
+int64_t FileSystemSize(const std::string& Path) {
+    struct statvfs Vfs {};
+    if (statvfs(Path.c_str(), &Vfs) != 0) return -2;
+    return static_cast<int64_t>(Vfs.f_blocks) * static_cast<int64_t>(Vfs.f_frsize);
+}
+
+TEST(DriveSizeText, IntegerQuotientsInTheUnitOfTheSize) {
+    const struct {
+        int64_t Size;
+        const char* Text;
+    } Cases[] = {
+        {-1, ""},
+        {0, ""},
+        {1, "(0.0 Кб)"},
+        {500 * 1024, "(500.0 Кб)"},
+        {1048575, "(1023.0 Кб)"},
+        {1048576, "(1.0 Мб)"},
+        {1073741823, "(1023.0 Мб)"},
+        {1073741824, "(1.0 Гб)"},
+        {1610612736, "(1.0 Гб)"},
+        {15032385536 + 1073741823, "(14.0 Гб)"},
+        {int64_t{1} << 42, "(4096.0 Гб)"},
+    };
+    const TFormatSettings Fs;
+    for (const auto& C : Cases) EXPECT_EQ(DriveSizeText(C.Size, Fs), C.Text) << C.Size;
+    TFormatSettings Comma;
+    Comma.DecimalSeparator = ",";
+    EXPECT_EQ(DriveSizeText(15032385536, Comma), "(14,0 Гб)");
+}
+
+TEST(DriveEntryText, NameLabelSizeAndKind) {
+    const TFormatSettings Fs;
+    const struct {
+        const char* Label;
+        int64_t Size;
+        int Kind;
+        const char* Text;
+    } Cases[] = {
+        {"CARD", 15032385536, DRIVE_REMOVABLE, "sdb: CARD (14.0 Гб) REMOVABLE"},
+        {"", -1, DRIVE_REMOVABLE, "sdb:   REMOVABLE"},
+        {"", 0, DRIVE_FIXED, "sdb:   FIXED"},
+        {"DATA", 2048, DRIVE_UNKNOWN, "sdb: DATA (2.0 Кб) UNKNOWN"},
+        {"", -1, DRIVE_NO_ROOT_DIR, "sdb:   NO_ROOT_DIR"},
+        {"", -1, DRIVE_REMOTE, "sdb:   REMOTE"},
+        {"", -1, DRIVE_CDROM, "sdb:   CDROM"},
+        {"", -1, DRIVE_RAMDISK, "sdb:   RAMDISK"},
+        {"", -1, 7, "sdb:  "},
+        {"", -1, -1, "sdb:  "},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(DriveEntryText("sdb", C.Label, C.Size, C.Kind, Fs), C.Text) << C.Text;
+}
+
+TEST(EnumerateDrives, KindsFromFlagsBusesAndNamesSkippingEmptyDevices) {
+    TempDir Dir;
+    TSysfsFixture Fixture(Dir);
+    testkit::AddTypicalDisks(Fixture);
+    const auto Drives = EnumerateDrives(Fixture.Source(), TFormatSettings{});
+
+    const std::vector<std::pair<std::string, int>> Expected = {
+        {"loop0", DRIVE_FIXED},      {"mmcblk0", DRIVE_REMOVABLE}, {"nbd0", DRIVE_REMOTE},
+        {"ram0", DRIVE_RAMDISK},     {"sda", DRIVE_FIXED},         {"sdb", DRIVE_REMOVABLE},
+        {"sdd", DRIVE_REMOVABLE},    {"sr0", DRIVE_CDROM},         {"zram0", DRIVE_RAMDISK},
+    };
+    std::vector<std::pair<std::string, int>> Got;
+    for (const auto& D : Drives) Got.emplace_back(D.Name, D.Kind);
+    EXPECT_EQ(Got, Expected);
+    for (const auto& D : Drives) {
+        EXPECT_EQ(D.DrivePath, Fixture.Root() + "dev/" + D.Name);
+        EXPECT_EQ(D.Text, DriveEntryText(D.Name, D.Label, D.Size, D.Kind, TFormatSettings{}));
+    }
+
+    std::vector<std::string> Shown;
+    for (const auto& D : FilterDrives(Drives, false)) Shown.push_back(D.Name);
+    EXPECT_EQ(Shown, (std::vector<std::string>{"mmcblk0", "sdb", "sdd"}));
+    EXPECT_EQ(FilterDrives(Drives, true).size(), Drives.size());
+}
+
+TEST(EnumerateDrives, LabelAndSizeComeFromTheDeviceOrItsPartitions) {
+    TempDir Dir;
+    TSysfsFixture Fixture(Dir);
+    testkit::AddTypicalDisks(Fixture);
+    std::filesystem::create_directories(Dir.File("media/ZOR CARD"));
+    Fixture.AddLabel("ZOR\\x20CARD", "sdb1");
+    Fixture.AddLabel("SDHC", "mmcblk0");
+    Fixture.AddLabel("SYSTEM", "sda2");
+    Fixture.AddLabel("sdb", "sda1"); // a label that looks like a device name points elsewhere
+    Fixture.AddMount("8:2", Dir.Path() + "media");
+    Fixture.AddMount("8:17", Dir.Path() + "media/ZOR\\040CARD");
+    Fixture.AddMount("0:45", Dir.Path()); // a mount with no block device
+
+    const auto Drives = EnumerateDrives(Fixture.Source(), TFormatSettings{});
+    auto Find = [&](const std::string& Name) {
+        for (const auto& D : Drives)
+            if (D.Name == Name) return D;
+        ADD_FAILURE() << Name << " missing";
+        return TDriveEntry{};
+    };
+    const int64_t MountedSize = FileSystemSize(Dir.File("media/ZOR CARD"));
+    ASSERT_GT(MountedSize, 0);
+
+    const TDriveEntry Sdb = Find("sdb");
+    EXPECT_EQ(Sdb.Label, "ZOR CARD");
+    EXPECT_EQ(Sdb.Size, MountedSize);
+    EXPECT_EQ(Sdb.Text, "sdb: ZOR CARD " + DriveSizeText(MountedSize, TFormatSettings{}) + " REMOVABLE");
+
+    const TDriveEntry Sda = Find("sda");
+    EXPECT_EQ(Sda.Label, "sdb");
+    EXPECT_EQ(Sda.Size, FileSystemSize(Dir.File("media")));
+
+    const TDriveEntry Card = Find("mmcblk0");
+    EXPECT_EQ(Card.Label, "SDHC");
+    EXPECT_EQ(Card.Size, -1);
+    EXPECT_EQ(Card.Text, "mmcblk0: SDHC  REMOVABLE");
+
+    const TDriveEntry Plain = Find("sdd");
+    EXPECT_EQ(Plain.Label, "");
+    EXPECT_EQ(Plain.Size, -1);
+    EXPECT_EQ(Plain.Text, "sdd:   REMOVABLE");
+}
+
+TEST(EnumerateDrives, MissingTreesGiveAnEmptyListOrPlainEntries) {
+    TempDir Dir;
+    EXPECT_TRUE(EnumerateDrives({Dir.File("no-sys"), Dir.File("no-dev"), Dir.File("no-mountinfo")},
+                                TFormatSettings{})
+                    .empty());
+
+    TSysfsFixture Fixture(Dir);
+    Fixture.AddDisk({"sdx", "virtual/block/sdx", 8, 1, "8:99", {}});
+    std::filesystem::remove_all(Dir.File("dev"));
+    std::filesystem::remove(Dir.File("mountinfo"));
+    const auto Drives = EnumerateDrives(Fixture.Source(), TFormatSettings{});
+    ASSERT_EQ(Drives.size(), 1u);
+    EXPECT_EQ(Drives[0].Text, "sdx:   REMOVABLE");
+}
+
+TEST(ImageDriveEntry, FileNameAsNameAndRemovableKind) {
+    const TDriveEntry Entry = ImageDriveEntry("/data/cards/zor card.img", TFormatSettings{});
+    EXPECT_EQ(Entry.DrivePath, "/data/cards/zor card.img");
+    EXPECT_EQ(Entry.Name, "zor card.img");
+    EXPECT_EQ(Entry.Label, "");
+    EXPECT_EQ(Entry.Size, -1);
+    EXPECT_EQ(Entry.Kind, DRIVE_REMOVABLE);
+    EXPECT_EQ(Entry.Text, "zor card.img:   REMOVABLE");
+}
+
+} // namespace
+} // namespace zorsd
