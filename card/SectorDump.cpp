@@ -37,4 +37,9 @@ std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t 
     return Lines;
 }
 
+int32_t HeaderSectorOf(int32_t RecordNumber) {
+    constexpr uint32_t SlotSectors = 4688; // sectors per recording slot
+    return static_cast<int32_t>(static_cast<uint32_t>(RecordNumber) * SlotSectors);
+}
+
 } // namespace zorsd

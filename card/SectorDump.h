@@ -14,4 +14,8 @@ namespace zorsd {
 std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t BytesPerSector,
                                          int32_t Sector);
 
+// The header sector of recording number N: N x 4688 in signed 32-bit
+// arithmetic (wrapping as the sector number is taken from what the user typed).
+int32_t HeaderSectorOf(int32_t RecordNumber);
+
 } // namespace zorsd

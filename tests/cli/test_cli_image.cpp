@@ -1,0 +1,209 @@
+// zorsd-cli backup, restore and dump, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tests/testkit/TempDir.h"
+
+using zorsd::testkit::ReadWholeFile;
+using zorsd::testkit::TempDir;
+using zorsd::testkit::WriteWholeFile;
+
+namespace {
+
+// The CLI is built next to the tests: <build>/cli/zorsd-cli, <build>/tests/cli/test_cli.
+std::string CliPath() {
+    if (const char* Env = std::getenv("ZORSD_CLI")) return Env;
+    char Self[PATH_MAX] = {};
+    const ssize_t N = ::readlink("/proc/self/exe", Self, sizeof Self - 1);
+    std::string Dir(Self, N > 0 ? static_cast<size_t>(N) : 0);
+    Dir = Dir.substr(0, Dir.rfind('/'));
+    return Dir + "/../../cli/zorsd-cli";
+}
+
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// Runs the CLI with stdin from StdinFile (default /dev/null: no terminal).
+TRun RunCli(const TempDir& Dir, std::vector<std::string> Args, const std::string& StdinFile = "/dev/null") {
+    const std::string OutPath = Dir.File("cli.out"), ErrPath = Dir.File("cli.err");
+    Args.insert(Args.begin(), CliPath());
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        const int In = ::open(StdinFile.c_str(), O_RDONLY);
+        const int Out = ::open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int Err = ::open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(In, 0), ::dup2(Out, 1), ::dup2(Err, 2);
+        std::vector<char*> Argv;
+        for (auto& A : Args) Argv.push_back(A.data());
+        Argv.push_back(nullptr);
+        ::execv(Argv[0], Argv.data());
+        ::_exit(127);
+    }
+    TRun Run;
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    Run.Out = ReadWholeFile(OutPath);
+    Run.Err = ReadWholeFile(ErrPath);
+    return Run;
+}
+
+// Runs the CLI on a pseudo-terminal, types Typed, and returns all it printed there.
+TRun RunCliOnTerminal(std::vector<std::string> Args, const std::string& Typed) {
+    Args.insert(Args.begin(), CliPath());
+    int Master = -1;
+    const pid_t Pid = ::forkpty(&Master, nullptr, nullptr, nullptr);
+    if (Pid == 0) {
+        std::vector<char*> Argv;
+        for (auto& A : Args) Argv.push_back(A.data());
+        Argv.push_back(nullptr);
+        ::execv(Argv[0], Argv.data());
+        ::_exit(127);
+    }
+    TRun Run;
+    if (Pid < 0) return Run;
+    // The line discipline holds the answer until the program reads its line.
+    (void)!::write(Master, Typed.data(), Typed.size());
+    char Buf[512];
+    for (ssize_t N; (N = ::read(Master, Buf, sizeof Buf)) > 0;) Run.Out.append(Buf, static_cast<size_t>(N));
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    ::close(Master);
+    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return Run;
+}
+
+std::string Numbered(uint32_t Count, char Fill) {
+    std::string Bytes(size_t{Count} * 512, Fill);
+    for (uint32_t I = 0; I < Count; ++I) Bytes.replace(size_t{I} * 512, 6, "#" + std::to_string(10000 + I));
+    return Bytes;
+}
+
+class CliImage : public ::testing::Test {
+protected:
+    TempDir Dir;
+    std::string Card = Dir.File("card.img");
+    std::string Image = Dir.File("fs.zrs");
+    void SetUp() override {
+        if (::access(CliPath().c_str(), X_OK) != 0) GTEST_SKIP() << "zorsd-cli is not built: " << CliPath();
+    }
+};
+
+} // namespace
+
+TEST_F(CliImage, BackupWritesTheAreaAndReportsLikeTheWindow) {
+    std::string Head(512, '\0');
+    const unsigned char Table[] = {'E', 'i', '6', '2', 1, 0, 100, 0, 2, 0, 50, 0, 0xFF, 0xFF, 7, 0};
+    Head.replace(0, sizeof Table, reinterpret_cast<const char*>(Table), sizeof Table);
+    WriteWholeFile(Card, Head + Numbered(299, 'c'));
+
+    struct Case { const char* Name; std::string Card; int Status; std::string Out, Err; size_t ImageBytes; };
+    const Case Cases[] = {
+        {"area of 151 sectors", Card, 0, "Файловая система успешно прочитана: " + Image + "\n", "", 77312},
+        {"no card", Dir.File("absent.img"), 1, "", "Не удалось прочитать сектор 0 ...\n", 0},
+    };
+    for (const auto& C : Cases) {
+        const auto Run = RunCli(Dir, {"backup", C.Card, Image});
+        EXPECT_EQ(Run.Status, C.Status) << C.Name;
+        EXPECT_EQ(Run.Out, C.Out) << C.Name;
+        EXPECT_EQ(Run.Err, C.Err) << C.Name;
+        EXPECT_EQ(ReadWholeFile(Image).size(), C.ImageBytes) << C.Name;
+    }
+    const auto NoFs = Dir.File("nofs.img");
+    WriteWholeFile(NoFs, std::string(4096, 'x'));
+    const auto Run = RunCli(Dir, {"backup", NoFs, Image});
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Err, "Нет файловой системы на SD...\nОшибка: Нет файловой системы на SD...\n");
+}
+
+TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
+    const auto Before = Numbered(100, 'c');
+    WriteWholeFile(Card, Before);
+    const auto Wanted = Numbered(12, 'i');
+    WriteWholeFile(Image, Wanted);
+
+    // No terminal and no --yes: refused, nothing written.
+    auto Run = RunCli(Dir, {"restore", Card, Image});
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_NE(Run.Err.find("--yes"), std::string::npos) << Run.Err;
+    EXPECT_EQ(ReadWholeFile(Card), Before);
+
+    // Declined on the terminal: nothing written.
+    Run = RunCliOnTerminal({"restore", Card, Image}, "n\n");
+    EXPECT_EQ(Run.Status, 1) << Run.Out;
+    EXPECT_NE(Run.Out.find("Записать файловую систему на SD карту?"), std::string::npos) << Run.Out;
+    EXPECT_NE(Run.Out.find("Запись отменена"), std::string::npos) << Run.Out;
+    EXPECT_EQ(ReadWholeFile(Card), Before);
+
+    // Confirmed on the terminal: written.
+    Run = RunCliOnTerminal({"restore", Card, Image}, "y\n");
+    EXPECT_EQ(Run.Status, 0) << Run.Out;
+    EXPECT_NE(Run.Out.find("Файловая система успешно записана: " + Image), std::string::npos) << Run.Out;
+    EXPECT_EQ(ReadWholeFile(Card), Wanted + Before.substr(Wanted.size()));
+
+    // --yes: no question.
+    WriteWholeFile(Card, Before);
+    Run = RunCli(Dir, {"restore", "--yes", Card, Image});
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(Run.Out, "Файловая система успешно записана: " + Image + "\n");
+    EXPECT_EQ(Run.Err, "");
+    EXPECT_EQ(ReadWholeFile(Card), Wanted + Before.substr(Wanted.size()));
+}
+
+TEST_F(CliImage, RestoreFailuresAndUsage) {
+    WriteWholeFile(Card, Numbered(100, 'c'));
+    WriteWholeFile(Dir.File("small.zrs"), std::string(5119, 's'));
+    struct Case { const char* Name; std::vector<std::string> Args; int Status; std::string Err; };
+    const Case Cases[] = {
+        {"too few sectors", {"restore", "-y", Card, Dir.File("small.zrs")}, 1, "Слишком мало секторов: 9\n"},
+        {"image missing", {"restore", "-y", Card, Dir.File("none.zrs")}, 1, "Ошибка чтения файла " + Dir.File("none.zrs") + "\n"},
+        {"image not given", {"restore", "-y", Card}, 2, ""},
+        {"backup without arguments", {"backup"}, 2, ""},
+    };
+    for (const auto& C : Cases) {
+        const auto Run = RunCli(Dir, C.Args);
+        EXPECT_EQ(Run.Status, C.Status) << C.Name << ": " << Run.Err;
+        if (!C.Err.empty()) EXPECT_EQ(Run.Err, C.Err) << C.Name;
+    }
+}
+
+TEST_F(CliImage, DumpSectorsAndHeaders) {
+    std::string Bytes = Numbered(3 * 4688 + 2, 'd');
+    Bytes.replace(size_t{3} * 4688 * 512, 11, "AUDIORECORD");
+    WriteWholeFile(Card, Bytes);
+
+    struct Case { const char* Name; std::vector<std::string> Args; int Status; std::string FirstLine, SecondLine; };
+    const Case Cases[] = {
+        {"sector 1", {"dump", Card, "1"}, 0, "Sector 1",
+         "0000:  23 31 30 30 30 31 64 64 64 64 64 64 64 64 64 64       #10001dddddddddd"},
+        {"header of recording 3", {"dump", Card, "--header", "3"}, 0, "Sector 14064",
+         "0000:  41 55 44 49 4F 52 45 43 4F 52 44 64 64 64 64 64       AUDIORECORDddddd"},
+        {"sector -1", {"dump", Card, "-1"}, 1, "Ошибка ReadSector: No such device or address", ""},
+        {"header beyond the card", {"dump", Card, "--header", "4"}, 1, "Ошибка ReadSector: No such device or address", ""},
+        {"no card", {"dump", Dir.File("none.img"), "0"}, 1, "Ошибка CreateFile: No such file or directory", ""},
+    };
+    for (const auto& C : Cases) {
+        const auto Run = RunCli(Dir, C.Args);
+        EXPECT_EQ(Run.Status, C.Status) << C.Name << ": " << Run.Err;
+        const std::string& Text = C.Status == 0 ? Run.Out : Run.Err;
+        const auto Eol = Text.find('\n');
+        EXPECT_EQ(Text.substr(0, Eol), C.FirstLine) << C.Name;
+        if (!C.SecondLine.empty()) EXPECT_EQ(Text.substr(Eol + 1, C.SecondLine.size()), C.SecondLine) << C.Name;
+        if (C.Status == 0) EXPECT_EQ(std::count(Run.Out.begin(), Run.Out.end(), '\n'), 33) << C.Name;
+    }
+    for (const std::vector<std::string>& Usage : {std::vector<std::string>{"dump", Card},
+                                                  {"dump", Card, "1", "--header", "2"},
+                                                  {"dump", Card, "abc"}})
+        EXPECT_EQ(RunCli(Dir, Usage).Status, 2) << Usage.back();
+}
