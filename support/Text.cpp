@@ -87,15 +87,20 @@ std::string FormatFixed1(double Value, const TFormatSettings& Fs) {
 
     // Round on the shortest-ish decimal form (15 significant digits), not on the
     // binary value: 0.15 is stored as 0.1499999... yet must show as "0.2".
+    // to_chars does not terminate its output: every read below stays before End.
     char Buf[64];
     auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, 14);
     if (Ec != std::errc()) return "";
-    *End = '\0'; // to_chars does not terminate; the exponent is read with atoi
     std::string Mantissa;
     const char* p = Buf;
     for (; p < End && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') Mantissa += *p;
-    const int Exponent = (p < End) ? std::atoi(p + 1) : 0;
+    int Exponent = 0;
+    if (p < End) {
+        const char* ExpStart = p + 1;
+        if (ExpStart < End && *ExpStart == '+') ++ExpStart; // from_chars takes no plus sign
+        std::from_chars(ExpStart, End, Exponent);
+    }
 
     // Keep the integer digits plus one decimal digit: Tenths = |Value| * 10 as digits.
     const int Keep = Exponent + 2;
