@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "tests/card/SysfsFixture.h"
+#include "tests/cli/CliRun.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+using testkit::RunCli;
+using testkit::TempDir;
+using testkit::TSysfsFixture;
+
+std::vector<std::string> FixtureArgs(const TSysfsFixture& F, std::vector<std::string> Args) {
+    const TDriveSource S = F.Source();
+    for (const auto& A : {"--sysfs-root", S.SysfsRoot.c_str(), "--dev-root", S.DevRoot.c_str(), "--mountinfo",
+                          S.MountInfoPath.c_str()})
+        Args.emplace_back(A);
+    return Args;
+}
+
+TEST(CliDrives, JsonListsEveryDriveWithItsFields) {
+    TempDir Dir;
+    TSysfsFixture Fixture(Dir);
+    testkit::AddTypicalDisks(Fixture);
+    Fixture.AddLabel("ZOR\\x20CARD", "sdb1");
+
+    const auto R = RunCli(FixtureArgs(Fixture, {"drives", "--all", "--json"}));
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const auto List = nlohmann::json::parse(R.Out);
+    ASSERT_TRUE(List.is_array());
+    ASSERT_EQ(List.size(), 9u);
+    const auto& Sdb = List[5];
+    EXPECT_EQ(Sdb["path"], Fixture.Root() + "dev/sdb");
+    EXPECT_EQ(Sdb["name"], "sdb");
+    EXPECT_EQ(Sdb["label"], "ZOR CARD");
+    EXPECT_EQ(Sdb["size"], -1);
+    EXPECT_EQ(Sdb["kind"], 2);
+    EXPECT_EQ(Sdb["kind_text"], "REMOVABLE");
+    EXPECT_EQ(Sdb["text"], "sdb: ZOR CARD  REMOVABLE");
+    EXPECT_EQ(List[7]["kind_text"], "CDROM");
+}
+
+TEST(CliDrives, TextListsRemovableDrivesUnlessAllAreAsked) {
+    TempDir Dir;
+    TSysfsFixture Fixture(Dir);
+    testkit::AddTypicalDisks(Fixture);
+    Fixture.AddLabel("SDHC", "mmcblk0p1");
+
+    const auto Removable = RunCli(FixtureArgs(Fixture, {"drives"}));
+    EXPECT_EQ(Removable.ExitCode, 0) << Removable.Err;
+    EXPECT_EQ(Removable.Out, "mmcblk0: SDHC  REMOVABLE\nsdb:   REMOVABLE\nsdd:   REMOVABLE\n");
+    EXPECT_EQ(Removable.Err, "");
+
+    const auto All = RunCli(FixtureArgs(Fixture, {"drives", "--all"}));
+    EXPECT_EQ(All.ExitCode, 0);
+    EXPECT_NE(All.Out.find("sda:   FIXED\n"), std::string::npos) << All.Out;
+    EXPECT_NE(All.Out.find("nbd0:   REMOTE\n"), std::string::npos) << All.Out;
+}
+
+TEST(CliDrives, EmptySystemGivesAnEmptyList) {
+    TempDir Dir;
+    const auto R = RunCli({"drives", "--json", "--sysfs-root", Dir.File("none"), "--dev-root", Dir.File("none"),
+                           "--mountinfo", Dir.File("none")});
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(R.Out), nlohmann::json::array());
+}
+
+TEST(CliUsage, ParseErrorsExitWithTwoAndHelpWithZero) {
+    const struct {
+        std::vector<std::string> Args;
+        int ExitCode;
+    } Cases[] = {
+        {{}, 2},
+        {{"no-such-command"}, 2},
+        {{"drives", "--no-such-option"}, 2},
+        {{"drives", "extra"}, 2},
+        {{"drives", "--sysfs-root"}, 2},
+        {{"--help"}, 0},
+        {{"drives", "--help"}, 0},
+    };
+    for (const auto& C : Cases) {
+        const auto R = RunCli(C.Args);
+        std::string Joined;
+        for (const auto& A : C.Args) Joined += A + " ";
+        EXPECT_EQ(R.ExitCode, C.ExitCode) << Joined << R.Err;
+        if (C.ExitCode == 2) EXPECT_FALSE(R.Err.empty()) << Joined;
+        else EXPECT_NE(R.Out.find("Usage"), std::string::npos) << Joined;
+    }
+}
+
+TEST(CliUsage, HelpNamesEverySubcommandButHidesTheFixtureOptions) {
+    const auto Main = RunCli({"--help"});
+    EXPECT_NE(Main.Out.find("drives"), std::string::npos);
+    const auto Drives = RunCli({"drives", "--help"});
+    EXPECT_NE(Drives.Out.find("--all"), std::string::npos);
+    EXPECT_NE(Drives.Out.find("--json"), std::string::npos);
+    EXPECT_EQ(Drives.Out.find("--sysfs-root"), std::string::npos);
+}
+
+} // namespace
+} // namespace zorsd
