@@ -1,5 +1,8 @@
 // The demo card: a small image with a handful of conversations that sound
 // like calls (speech when espeak-ng is installed, tone patterns otherwise).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -125,6 +128,14 @@ std::vector<int16_t> ToneVersion(const TDemoRecording& R, size_t Index) {
 } // namespace
 
 bool WriteDemoCardImage(const std::string& Path, std::string& ErrorText) {
+    // Find out that the file cannot be written before making all the sound.
+    const int Probe = open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (Probe < 0) {
+        ErrorText = "Не удалось записать образ карты: " + Path + " (" + SystemErrorText(errno) + ")";
+        return false;
+    }
+    close(Probe);
+
     TCardImageSpec Spec;
     Spec.Cylinders = 8; // 128,520 sectors: 27 slots
     Spec.WithFileSystem = true;
