@@ -15,12 +15,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "card/Disk.h"
 #include "support/Text.h"
 
 class QAction;
 class QEvent;
+class QKeyEvent;
+class QLocale;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -52,6 +55,9 @@ struct TMainWindowServices {
 
 inline constexpr int PlayStartMessage = 1426;
 
+// The user's separators and month names as the desktop's locale has them.
+TFormatSettings LocaleFormatSettings(const QLocale& Locale);
+
 class TFormMainSd : public QMainWindow {
     Q_OBJECT
 public:
@@ -80,6 +86,11 @@ public:
     void ButtonFindSDClick();
     void ResetRecordView();
     void StopScan(bool Discard);
+    // The worker's calls, run on the window thread while it waits.
+    void ScanAddRecordRow(const uint8_t* SectorBuffer);
+    void ScanShowMessage(const std::string& Message);
+    void ScanShowProgress(int32_t Progress);
+    void ScanShowStatistics();
 
     // --- commands, keys, views (UmainCommands.cpp)
     void ListView1Click();
@@ -89,6 +100,20 @@ public:
     void mHintsClick();
     void mAboutClick();
     void D1Click();
+    void FormKeyDown(const QKeyEvent* Event);      // the window sees every key press first
+    void ListView1KeyUp(int Key, Qt::KeyboardModifiers Shift);
+    // The Latin letter of the physical key (Qt::Key_A..Key_Z) whatever the
+    // input language, or 0 when the key is not a letter key.
+    static int PhysicalLatinKey(const QKeyEvent* Event);
+
+    // --- skins and help (Umain.cpp)
+    QString SkinName() const { return FSkinName; }
+    void SetSkinName(const QString& Name);     // unknown names give "Calcium"
+    QString HelpFile;                          // the manual's folder, set by FormCreate
+    static int HelpContextOf(const QWidget* Widget); // 1, 10, 20 or 30
+    QString HelpTopicPath(int Context) const;
+    void ShowHelp();                           // F1: topic of the focused control
+    bool HintsEnabled() const { return FHintsOn; }
 
     // --- player (UmainPlayer.cpp)
     void OpenPlayerFile(const QString& Name);
@@ -180,10 +205,20 @@ private:
     TPlayer* FPlayer = nullptr;
     std::unique_ptr<TPlayer> FOwnedPlayer;
     std::unique_ptr<ThreadSd> FScanThread;
+    // Workers stopped from inside one of their own calls: they cannot be
+    // waited for there; they end on their own and are joined later.
+    std::vector<std::unique_ptr<ThreadSd>> FRetiredScans;
     bool FClosed = false;
+    QString FSkinName;
+    bool FHintsOn = true;
+    int FDebugWidth = 427;
+    bool FUpdatingDriveList = false;
+    QMenu* FSkinMenu = nullptr;
 
     void BuildLayout();
     void BuildMenus();
+    void ApplyHints(bool On);
+    void JoinRetiredScans();
 };
 
 } // namespace zorsd

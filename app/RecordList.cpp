@@ -1,0 +1,249 @@
+#include "app/RecordList.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace zorsd {
+
+namespace {
+
+constexpr int HeaderRole = Qt::UserRole + 1;
+
+struct TColumn {
+    const char* Title;
+    int Width;
+    Qt::Alignment Align;
+};
+
+const TColumn Columns[] = {
+    {"Название", 150, Qt::AlignLeft | Qt::AlignVCenter},
+    {"Адрес", 120, Qt::AlignLeft | Qt::AlignVCenter},
+    {"ПУ", 80, Qt::AlignCenter},
+    {"Время", 160, Qt::AlignCenter},
+    {"Длительность", 150, Qt::AlignCenter},
+    {"Размер", 150, Qt::AlignCenter},
+};
+
+// The speaker picture of every row, drawn once at the two sizes the views use.
+QPixmap SpeakerPixmap(int Size)
+{
+    QPixmap Pix(Size, Size);
+    Pix.fill(Qt::transparent);
+    QPainter P(&Pix);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.scale(Size / 48.0, Size / 48.0);
+    QPainterPath Body;
+    Body.moveTo(6, 18);
+    Body.lineTo(15, 18);
+    Body.lineTo(27, 7);
+    Body.lineTo(27, 41);
+    Body.lineTo(15, 30);
+    Body.lineTo(6, 30);
+    Body.closeSubpath();
+    P.setPen(QPen(QColor(40, 60, 90), 2));
+    P.setBrush(QColor(70, 110, 170));
+    P.drawPath(Body);
+    P.setBrush(Qt::NoBrush);
+    P.setPen(QPen(QColor(40, 90, 160), 3, Qt::SolidLine, Qt::RoundCap));
+    P.drawArc(QRectF(22, 14, 14, 20), -50 * 16, 100 * 16);
+    P.drawArc(QRectF(20, 8, 22, 32), -50 * 16, 100 * 16);
+    P.drawArc(QRectF(18, 2, 30, 44), -50 * 16, 100 * 16);
+    return Pix;
+}
+
+QIcon SpeakerIcon()
+{
+    QIcon Icon;
+    Icon.addPixmap(SpeakerPixmap(48));
+    Icon.addPixmap(SpeakerPixmap(16));
+    return Icon;
+}
+
+} // namespace
+
+TRecordList::TRecordList(QWidget* Parent)
+    : QStackedWidget(Parent),
+      FModel(new QStandardItemModel(0, std::size(Columns), this)),
+      FIconView(new QListView(this)),
+      FReportView(new QTableView(this))
+{
+    for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) {
+        auto* Item = new QStandardItem(QString::fromUtf8(Columns[C].Title));
+        Item->setTextAlignment(Columns[C].Align);
+        FModel->setHorizontalHeaderItem(C, Item);
+    }
+
+    FReportView->setModel(FModel);
+    FIconView->setModel(FModel);
+    FIconView->setModelColumn(0);
+    FSelection = FReportView->selectionModel();
+    FIconView->setSelectionModel(FSelection);
+
+    for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(FIconView), static_cast<QAbstractItemView*>(FReportView)}) {
+        View->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        View->setSelectionBehavior(QAbstractItemView::SelectRows);
+        View->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        View->installEventFilter(this);
+        View->viewport()->installEventFilter(this);
+    }
+
+    FReportView->setShowGrid(true);
+    FReportView->setWordWrap(false);
+    FReportView->verticalHeader()->hide();
+    FReportView->verticalHeader()->setDefaultSectionSize(FReportView->fontMetrics().height() + 6);
+    FReportView->horizontalHeader()->setHighlightSections(false);
+    FReportView->horizontalHeader()->setStretchLastSection(false);
+    for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C)
+        FReportView->setColumnWidth(C, Columns[C].Width);
+
+    FIconView->setUniformItemSizes(true);
+    FIconView->setMovement(QListView::Static);
+    FIconView->setResizeMode(QListView::Adjust);
+    FIconView->setWrapping(true);
+
+    addWidget(FReportView);
+    addWidget(FIconView);
+    SetViewStyle(vsReport);
+}
+
+void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems)
+{
+    static const QIcon Speaker = SpeakerIcon();
+    QList<QStandardItem*> Row;
+    auto* First = new QStandardItem(Speaker, Caption);
+    First->setData(QByteArray(reinterpret_cast<const char*>(Header52), 52), HeaderRole);
+    Row << First;
+    for (int C = 1; C < static_cast<int>(std::size(Columns)); ++C) {
+        auto* Item = new QStandardItem(C - 1 < SubItems.size() ? SubItems[C - 1] : QString());
+        Item->setTextAlignment(Columns[C].Align);
+        Row << Item;
+    }
+    FModel->appendRow(Row);
+}
+
+void TRecordList::Clear() { FModel->removeRows(0, FModel->rowCount()); }
+
+int TRecordList::Count() const { return FModel->rowCount(); }
+
+int TRecordList::SelectedCount() const { return static_cast<int>(FSelection->selectedRows(0).size()); }
+
+bool TRecordList::IsSelected(int Row) const
+{
+    return Row >= 0 && Row < Count() && FSelection->isRowSelected(Row, QModelIndex());
+}
+
+int TRecordList::CurrentRow() const
+{
+    for (int R = 0; R < Count(); ++R)
+        if (FSelection->isRowSelected(R, QModelIndex()))
+            return R;
+    return -1;
+}
+
+std::array<uint8_t, 52> TRecordList::Header(int Row) const
+{
+    std::array<uint8_t, 52> Result{};
+    if (Row < 0 || Row >= Count())
+        return Result;
+    QByteArray Bytes = FModel->item(Row, 0)->data(HeaderRole).toByteArray();
+    std::copy_n(Bytes.constData(), std::min<qsizetype>(Bytes.size(), 52), Result.begin());
+    return Result;
+}
+
+QString TRecordList::Text(int Row, int Column) const
+{
+    QStandardItem* Item = FModel->item(Row, Column);
+    return Item ? Item->text() : QString();
+}
+
+void TRecordList::SelectRow(int Row)
+{
+    if (Row < 0 || Row >= Count())
+        return;
+    QModelIndex Index = FModel->index(Row, 0);
+    FSelection->select(Index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    FSelection->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
+}
+
+void TRecordList::SelectAll()
+{
+    if (Count() == 0)
+        return;
+    QItemSelection All(FModel->index(0, 0), FModel->index(Count() - 1, FModel->columnCount() - 1));
+    FSelection->select(All, QItemSelectionModel::Select);
+}
+
+void TRecordList::ClearSelection() { FSelection->clearSelection(); }
+
+void TRecordList::SetViewStyle(int Style)
+{
+    if (Style < vsIcon || Style > vsReport)
+        Style = vsReport;
+    FStyle = Style;
+    bool HadFocus = ActiveView()->hasFocus();
+    switch (Style) {
+    case vsIcon:
+        FIconView->setViewMode(QListView::IconMode);
+        FIconView->setIconSize(QSize(48, 48));
+        FIconView->setFlow(QListView::LeftToRight);
+        FIconView->setGridSize(QSize(110, 80));
+        break;
+    case vsSmallIcon:
+        FIconView->setViewMode(QListView::ListMode);
+        FIconView->setIconSize(QSize(16, 16));
+        FIconView->setFlow(QListView::LeftToRight);
+        FIconView->setGridSize(QSize(150, 24));
+        break;
+    case vsList:
+        FIconView->setViewMode(QListView::ListMode);
+        FIconView->setIconSize(QSize(16, 16));
+        FIconView->setFlow(QListView::TopToBottom);
+        FIconView->setGridSize(QSize(150, 24));
+        break;
+    default:
+        break;
+    }
+    if (Style != vsReport) {
+        FIconView->setMovement(QListView::Static);
+        FIconView->setWrapping(true);
+    }
+    setCurrentWidget(Style == vsReport ? static_cast<QWidget*>(FReportView) : FIconView);
+    if (HadFocus)
+        ActiveView()->setFocus();
+}
+
+QWidget* TRecordList::ActiveView() const { return currentWidget() ? currentWidget() : FReportView; }
+
+// Clicks anywhere in the rows area count (also on empty space, which clears
+// the selection); the selection has been updated by the press already.
+bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
+{
+    bool IsViewport = Watched == FIconView->viewport() || Watched == FReportView->viewport();
+    switch (Event->type()) {
+    case QEvent::MouseButtonRelease:
+        if (IsViewport)
+            emit Clicked();
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (IsViewport)
+            emit DoubleClicked();
+        break;
+    case QEvent::KeyRelease:
+        if (!IsViewport) {
+            auto* Key = static_cast<QKeyEvent*>(Event);
+            if (!Key->isAutoRepeat())
+                emit KeyReleased(Key->key(), Key->modifiers());
+        }
+        break;
+    default:
+        break;
+    }
+    return QStackedWidget::eventFilter(Watched, Event);
+}
+
+} // namespace zorsd

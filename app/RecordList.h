@@ -1,0 +1,64 @@
+// TRecordList: the recording list of the main window. One model behind two
+// views: a list view for the three icon styles and a table for the report
+// style, sharing one selection so that switching styles keeps the selection.
+// Each row keeps its own copy of the 52-byte recording header.
+#pragma once
+
+#include <QStackedWidget>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QItemSelectionModel;
+class QListView;
+class QStandardItemModel;
+class QTableView;
+
+namespace zorsd {
+
+class TRecordList : public QStackedWidget {
+    Q_OBJECT
+public:
+    enum TViewStyle { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
+
+    explicit TRecordList(QWidget* Parent = nullptr);
+
+    // Appends one row: caption, the header copy and the five column texts.
+    void AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems);
+    void Clear();
+    int Count() const;
+    int SelectedCount() const;
+    bool IsSelected(int Row) const;
+    int CurrentRow() const; // first selected row in list order, -1 when none
+    std::array<uint8_t, 52> Header(int Row) const;
+    QString Text(int Row, int Column) const; // column 0 is the caption
+    void SelectRow(int Row);                  // adds the row to the selection
+    void SelectAll();
+    void ClearSelection();
+
+    void SetViewStyle(int Style); // 0..3
+    int ViewStyle() const { return FStyle; }
+
+    // The widget that currently shows the rows (takes focus and keys).
+    QWidget* ActiveView() const;
+    QListView* IconView() const { return FIconView; }
+    QTableView* ReportView() const { return FReportView; }
+
+signals:
+    void Clicked();        // a mouse click anywhere in the rows area
+    void DoubleClicked();
+    void KeyReleased(int Key, Qt::KeyboardModifiers Modifiers); // not for auto-repeat
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QStandardItemModel* FModel;
+    QListView* FIconView;
+    QTableView* FReportView;
+    QItemSelectionModel* FSelection;
+    int FStyle = vsReport;
+};
+
+} // namespace zorsd
