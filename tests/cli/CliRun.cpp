@@ -25,8 +25,10 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
     TempDir Dir; // output goes to files, so neither stream can block the child
     const std::string OutPath = Dir.File("stdout"), ErrPath = Dir.File("stderr");
 
-    std::vector<std::string> Entries = {"LC_ALL=C"};
-    Entries.insert(Entries.end(), Env.begin(), Env.end());
+    std::vector<std::string> Entries = Env;
+    bool OwnLocale = false;
+    for (const auto& Own : Env) OwnLocale = OwnLocale || NameOf(Own) == "LC_ALL";
+    if (!OwnLocale) Entries.push_back("LC_ALL=C");
     for (char** e = environ; *e; ++e) {
         const std::string Entry = *e;
         bool Overridden = NameOf(Entry) == "LANG" || NameOf(Entry) == "LANGUAGE";
