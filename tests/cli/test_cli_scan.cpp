@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliRun.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+using nlohmann::json;
+using testkit::RunCli;
+using testkit::TCardBuilder;
+using testkit::TempDir;
+
+// Three cylinders (10 slots) with a Cyrillic recording, a plain one and one
+// whose number differs from its slot.
+std::string WriteSampleCard(const TempDir& Dir) {
+    TCardBuilder Card(3);
+    Card.Recording(testkit::FixtureRecording(2, 2, 231, "Диспетчер", "ПУ-1", 530719632)) // 25.10.2016 14:07:12
+        .Recording(testkit::FixtureRecording(4, 4, 512, "101", "Console 3", 0))
+        .Recording(testkit::FixtureRecording(5, 7, 0, "", "", 3160857600u)); // 29.02.2100 on the device
+    return Card.Write(Dir.File("card.img"));
+}
+
+TEST(CliScan, JsonDescribesTheCardAndEveryRecording) {
+    TempDir Dir;
+    const std::string Path = WriteSampleCard(Dir);
+    const auto R = RunCli({"scan", Path, "--json"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Err, "");
+    const json Out = json::parse(R.Out);
+
+    EXPECT_EQ(Out["path"], Path);
+    EXPECT_EQ(Out["geometry"], json::parse(R"({"cylinders": 3, "tracks_per_cylinder": 255,
+                                               "sectors_per_track": 63, "bytes_per_sector": 512})"));
+    EXPECT_EQ(Out["total_sectors"], 48195);
+    EXPECT_EQ(Out["slot_count"], 10);
+    EXPECT_EQ(Out["used_share"], "30.0 %");
+    EXPECT_EQ(Out["log"], json::array());
+
+    const json Expected = json::parse(R"([
+      {"slot": 2, "number": 2, "caption": "Разговор 2", "address": "Диспетчер", "console": "ПУ-1",
+       "start_time": "2016-10-25T14:07:12", "start_time_text": "25/10/2016 14:07",
+       "duration_text": "14.8 сек", "size_text": "462 кБ", "sector_count": 231},
+      {"slot": 4, "number": 4, "caption": "Разговор 4", "address": "101", "console": "Console 3",
+       "start_time": "2000-01-01T00:00:00", "start_time_text": "01/01/2000 00:00",
+       "duration_text": "32.8 сек", "size_text": "1 0 кБ", "sector_count": 512},
+      {"slot": 5, "number": 7, "caption": "Разговор 7", "address": "", "console": "",
+       "start_time": "2100-02-29T00:00:00", "start_time_text": "29/02/2100 00:00",
+       "duration_text": "0.0 сек", "size_text": "0 кБ", "sector_count": 0}
+    ])");
+    ASSERT_EQ(Out["records"].size(), Expected.size());
+    for (size_t i = 0; i < Expected.size(); ++i) EXPECT_EQ(Out["records"][i], Expected[i]) << "record " << i;
+}
+
+TEST(CliScan, TextShowsTheRowsAsTheListDoes) {
+    TempDir Dir;
+    const auto R = RunCli({"scan", WriteSampleCard(Dir)});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Out,
+              "Разговор 2\tДиспетчер\tПУ-1\t25/10/2016 14:07\t14.8 сек\t462 кБ\n"
+              "Разговор 4\t101\tConsole 3\t01/01/2000 00:00\t32.8 сек\t1 0 кБ\n"
+              "Разговор 7\t\t\t29/02/2100 00:00\t0.0 сек\t0 кБ\n"
+              "Записей: 3\n"
+              "Всего записей: 10\n"
+              "Использовано: 30.0 %\n");
+}
+
+// A Russian locale built for the test shows the user's separators; skipped
+// where the locale sources are not installed.
+TEST(CliScan, TextsFollowTheProcessLocale) {
+    TempDir Dir;
+    const std::string Locales = Dir.File("locales");
+    const std::string Command = "localedef -i ru_RU -f UTF-8 " + Locales + "/ru_RU.UTF-8 >/dev/null 2>&1";
+    if (std::system(("mkdir -p " + Locales).c_str()) != 0 || std::system(Command.c_str()) != 0)
+        GTEST_SKIP() << "cannot build the ru_RU.UTF-8 locale (localedef or locale sources missing)";
+
+    const auto R = RunCli({"scan", WriteSampleCard(Dir), "--json"}, {"LOCPATH=" + Locales, "LC_ALL=ru_RU.UTF-8"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const json Out = json::parse(R.Out);
+    EXPECT_EQ(Out["used_share"], "30,0 %");
+    EXPECT_EQ(Out["records"][0]["duration_text"], "14,8 сек");
+    EXPECT_EQ(Out["records"][0]["start_time_text"], "25.10.2016 14:07");
+    EXPECT_EQ(Out["records"][0]["start_time"], "2016-10-25T14:07:12");
+}
+
+TEST(CliScan, EmptyCardHasNoRowsAndNoShare) {
+    TempDir Dir;
+    TCardBuilder Card(1); // 16065 sectors: 3 slots, none used
+    const auto R = RunCli({"scan", Card.Write(Dir.File("card.img")), "--json"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const json Out = json::parse(R.Out);
+    EXPECT_EQ(Out["slot_count"], 3);
+    EXPECT_EQ(Out["records"], json::array());
+    EXPECT_EQ(Out["used_share"], "0.0 %");
+}
+
+TEST(CliScan, UnreadableOrUnusableCardsFailWithAMessage) {
+    TempDir Dir;
+    testkit::WriteWholeFile(Dir.File("small.img"), std::string(16064 * 512, '\0')); // less than a cylinder
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string ErrPart;
+    };
+    const TCase Cases[] = {
+        {{"scan", Dir.File("missing.img")}, "No such file or directory"},
+        {{"scan", Dir.File("missing.img"), "--json"}, "No such file or directory"},
+        {{"scan", Dir.File("small.img")}, Dir.File("small.img")},
+    };
+    for (const auto& C : Cases) {
+        const auto R = RunCli(C.Args);
+        EXPECT_EQ(R.ExitCode, 1) << C.Args[1];
+        EXPECT_EQ(R.Out, "") << C.Args[1];
+        EXPECT_NE(R.Err.find(C.ErrPart), std::string::npos) << R.Err;
+    }
+}
+
+TEST(CliScan, UsageErrors) {
+    for (const std::vector<std::string>& Args : {std::vector<std::string>{"scan"},
+                                                 std::vector<std::string>{"scan", "a.img", "--jsn"},
+                                                 std::vector<std::string>{"demo"}}) {
+        const auto R = RunCli(Args);
+        EXPECT_EQ(R.ExitCode, 2) << Args.back();
+        EXPECT_FALSE(R.Err.empty());
+    }
+}
+
+TEST(CliDemo, WritesACardTheScanLists) {
+    TempDir Dir;
+    const std::string Path = Dir.File("demo.img");
+    const auto Made = RunCli({"demo", Path});
+    ASSERT_EQ(Made.ExitCode, 0) << Made.Err;
+
+    const auto R = RunCli({"scan", Path, "--json"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const json Out = json::parse(R.Out);
+    EXPECT_EQ(Out["slot_count"], 27);
+    ASSERT_GE(Out["records"].size(), 6u);
+    ASSERT_LE(Out["records"].size(), 8u);
+    bool Cyrillic = false;
+    for (const json& Rec : Out["records"]) {
+        EXPECT_EQ(Rec["slot"], Rec["number"]);
+        const double Seconds = Rec["sector_count"].get<int>() * 512 / 8000.0;
+        EXPECT_GE(Seconds, 5.0);
+        EXPECT_LE(Seconds, 40.5);
+        Cyrillic = Cyrillic || Rec["address"].get<std::string>().find("\xD0") != std::string::npos;
+    }
+    EXPECT_TRUE(Cyrillic);
+}
+
+TEST(CliDemo, UnwritablePathFails) {
+    TempDir Dir;
+    const auto R = RunCli({"demo", Dir.File("no-such-folder/demo.img")});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find("no-such-folder/demo.img"), std::string::npos) << R.Err;
+}
+
+} // namespace
+} // namespace zorsd
