@@ -1,0 +1,83 @@
+// The real TDialogs: the program's own forms for messages, questions, text
+// input and About; Qt's file and folder dialogs for paths.
+#include "app/Dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#include "app/Messageform.h"
+#include "app/UFAbout.h"
+#include "app/Uinptext.h"
+#include "app/ok_dialog.h"
+
+namespace zorsd {
+
+namespace {
+
+class TRealDialogs : public TDialogs {
+public:
+    void ShowInfoMessage(QWidget* Owner, const QString& Text, const QString& Caption) override {
+        zorsd::ShowInfoMessage(Owner, Text, Caption);
+    }
+    void ShowErrorMessage(QWidget* Owner, const QString& Text, const QString& Caption) override {
+        zorsd::ShowErrorMessage(Owner, Text, Caption);
+    }
+    bool AskYesNo(QWidget* Owner, const QString& Text, const QString& Caption) override {
+        return zorsd::AskYesNo(Owner, Text, Caption);
+    }
+    bool AskText(QWidget* Owner, const QString& Caption, const QString& Prompt, QString& Value) override {
+        return zorsd::AskText(Owner, Caption, Prompt, Value);
+    }
+
+    // No overwrite question: the callers replace the chosen file as designed.
+    bool SaveFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) override {
+        QFileDialog dialog(Owner, Spec.Title, FileName, Spec.Filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialog.setDefaultSuffix(Spec.DefaultSuffix);
+        return Run(dialog, FileName);
+    }
+
+    bool OpenFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) override {
+        QFileDialog dialog(Owner, Spec.Title, FileName, Spec.Filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(Spec.DefaultSuffix);
+        return Run(dialog, FileName);
+    }
+
+    // Without a remembered folder the dialog starts at the desktop.
+    bool ChooseFolder(QWidget* Owner, const QString& Caption, QString& Folder) override {
+        QString start = Folder;
+        if (start.isEmpty() || !QDir(start).exists()) {
+            start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+            if (!QDir(start).exists()) start = QDir::homePath();
+        }
+        const QString chosen = QFileDialog::getExistingDirectory(Owner, Caption, start);
+        if (chosen.isEmpty()) return false;
+        Folder = chosen;
+        return true;
+    }
+
+    void ShowAbout(QWidget* Owner) override { ShowAboutBox(Owner); }
+
+private:
+    static bool Run(QFileDialog& Dialog, QString& FileName) {
+        if (Dialog.exec() != QDialog::Accepted) return false;
+        const QStringList files = Dialog.selectedFiles();
+        if (files.isEmpty() || files.first().isEmpty()) return false;
+        FileName = files.first();
+        return true;
+    }
+};
+
+} // namespace
+
+TDialogs& RealDialogs() {
+    static TRealDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace zorsd
