@@ -41,8 +41,9 @@ public:
     std::string ErrorText() const override;
 
 private:
-    void HaltSink(); // stops the sink, keeping the position it reached
+    void HaltSink(); // releases the sink and its source
     bool ReachedEnd() const;
+    void CheckEnd() const; // turns a finished playback into stopped at the length
     int PlayedMs() const;
     int ClampMs(int Ms) const;
 
@@ -53,10 +54,10 @@ private:
     int FChannels = 0;
     int FBytesPerSample = 0;
     int FLengthMs = 0;
-    int FStartMs = 0;          // where the current or next play starts
+    int FStartMs = -1;         // start position for the next play; -1: none set
+    int FPlayStartMs = 0;      // where the running playback started
     int FPositionMs = 0;       // position while not playing
     bool FPlaying = false;
-    mutable bool FEnded = false;
     mutable QElapsedTimer FIdleSince; // when the sink had taken all data
     std::string FError;
     std::unique_ptr<QBuffer> FSource;
