@@ -1,0 +1,62 @@
+// Saving recordings as WAV files: one selected row under a name the user
+// picks, any other number of rows into a chosen folder under their save names.
+#include "app/Umain.h"
+
+#include <QFile>
+
+#include "app/Dialogs.h"
+#include "app/RecordList.h"
+#include "support/File.h"
+#include "support/Func.h"
+
+namespace zorsd {
+
+namespace {
+
+// A save name comes from card data: it must be one plain name, so that the
+// target stays inside the chosen folder.
+bool IsSingleFileName(const std::string& Name) {
+    return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == std::string::npos &&
+           Name.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+void TFormMainSd::BitBtnSaveClick() {
+    const std::string RecordWav = WorkFolder + "record.wav";
+    const int Selected = ListView1->SelectedCount();
+
+    if (Selected == 1) {
+        if (!PrepareCurrentRecord()) return;
+        if (!FileExists(RecordWav)) return;
+        QString Name = QFile::decodeName(QByteArray::fromStdString(SaveFileName));
+        const TFileDialogSpec Spec{QString(), QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+        if (!Dialogs().SaveFile(this, Spec, Name)) return;
+        const std::string Target = QFile::encodeName(Name).toStdString();
+        DeleteFileAt(Target);
+        CopyFileOver(RecordWav, Target);
+        return;
+    }
+
+    const std::string Section = "FormMainSd";
+    QString Folder = SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "Path", "")) : QString();
+    const QString Caption = QStringLiteral("Выбор папки для сохранения %1 файлов").arg(Selected);
+    if (!Dialogs().ChooseFolder(this, Caption, Folder)) return;
+    if (SettingsFile) SettingsFile->WriteString(Section, "Path", Folder.toStdString());
+
+    const std::string FolderPath = QFile::encodeName(Folder).toStdString();
+    for (int Row = 0; Row < ListView1->Count(); ++Row) {
+        if (!ListView1->IsSelected(Row)) continue;
+        if (!ExtractRecord(Row)) continue;
+        if (!FileExists(RecordWav)) break;
+        if (!IsSingleFileName(SaveFileName)) {
+            AddDebugLine("Недопустимое имя файла для сохранения: " + SaveFileName);
+            continue;
+        }
+        const std::string Target = FolderPath + "/" + SaveFileName;
+        DeleteFileAt(Target);
+        CopyFileOver(RecordWav, Target);
+    }
+}
+
+} // namespace zorsd
