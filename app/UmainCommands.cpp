@@ -43,8 +43,10 @@ void TFormMainSd::BuildMenus()
     File->addSeparator();
     mSave = AddItem(File, "Сохранить выделенные записи...", this, [this] { BitBtnSaveClick(); });
     File->addSeparator();
-    mWriteFS = AddItem(File, "Записать файловую систему ZOR...", this, [this] { WriteFileSystemImage(); });
-    mWriteFS->setVisible(false); // reached by Ctrl+W only
+    // Never shown in the menu (reached by Ctrl+W only), yet it keeps its
+    // enabled state with the other card commands.
+    mWriteFS = new QAction(QStringLiteral("Записать файловую систему ZOR..."), this);
+    connect(mWriteFS, &QAction::triggered, this, [this] { WriteFileSystemImage(); });
     mWriteFS->setEnabled(false);
     mReadFS = AddItem(File, "Прочитать файловую систему ZOR...", this, [this] { ReadFileSystemImage(); });
     File->addSeparator();

@@ -1,0 +1,254 @@
+// The main window with a card image: choosing it, the scan worker, the rows it
+// lists, the status bar, and stopping a scan by a rescan or by closing.
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QtTest>
+
+#include "app/RecordList.h"
+#include "app/ThreadSd.h"
+#include "app/Umain.h"
+#include "support/Func.h"
+#include "tests/app/aid_MainWindowRig.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+
+using namespace zorsd;
+using namespace zorsd::testaid;
+using zorsd::testkit::TCardBuilder;
+using zorsd::testkit::TempDir;
+
+class TestMainScan : public QObject {
+    Q_OBJECT
+private slots:
+    void choosingAnImageShowsGeometryAndListsRecordings();
+    void readFailureKeepsTheRowsFoundSoFar();
+    void usedShareDependsOnSlotCount_data();
+    void usedShareDependsOnSlotCount();
+    void rowClickDuringScanDoesNothingAndUserChoiceSurvives();
+    void rescanDuringScanStopsTheFirst();
+    void closingDuringScanWaitsAndWritesSettings();
+    void emptyRowClickHidesPlayPanel();
+    void openImageCommandListsAndChoosesIt();
+    void noCardMeansNoScan();
+};
+
+// 4 cylinders = 64260 sectors = 13 slots; recordings in slots 1, 2 and 5
+// (the one in slot 5 numbered 7).
+void TestMainScan::choosingAnImageShowsGeometryAndListsRecordings()
+{
+    TempDir Dir;
+    TCardBuilder Card;
+    Card.Recording(1, 4).Recording(2, 2000).Recording(zorsd::testkit::FixtureRecording(5, 7, 40, "Иванов", "ПУ-3"));
+    const std::string Image = Card.Write(Dir.File("card.img"));
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Image)});
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+
+    QCOMPARE(F.ListBoxDisk->count(), 1);
+    QCOMPARE(F.ListBoxDisk->currentRow(), 0);
+    QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("card.img:   REMOVABLE"));
+    QCOMPARE(F.LabelCylinders->text(), QStringLiteral("Количество цилиндров: 4"));
+    QCOMPARE(F.LabelTracksPerCylinder->text(), QStringLiteral("Дорожек на цилиндре: 255"));
+    QCOMPARE(F.LabelSectorsPerTrack->text(), QStringLiteral("Секторов на дорожке: 63"));
+    QCOMPARE(F.LabelBytesPerSector->text(), QStringLiteral("Байтов в секторе: 512"));
+    QCOMPARE(F.LabelDiskSize->text(), QStringLiteral("Размер диска: 32901120 (байтов) 0.0 Гб"));
+    QCOMPARE(F.TotalSectors, 64260);
+    for (QAction* Command : {F.mRead, F.mSave, F.mReadFS, F.mWriteFS})
+        QVERIFY2(Command->isEnabled(), qPrintable(Command->text()));
+    QVERIFY(F.mWriteFS->associatedObjects().isEmpty()); // in no menu
+
+    const QStringList Expected[] = {
+        {"Разговор 1", "Адрес", "ПУ-1", "25.10.2016 14:07", "0.3 сек", "8 кБ"},
+        {"Разговор 2", "Адрес", "ПУ-1", "25.10.2016 14:07", "128.0 сек", "3 928 кБ"},
+        {"Разговор 7", "Иванов", "ПУ-3", "25.10.2016 14:07", "2.6 сек", "80 кБ"},
+    };
+    QCOMPARE(F.ListView1->Count(), 3);
+    for (int Row = 0; Row < 3; ++Row)
+        for (int Column = 0; Column < 6; ++Column)
+            QCOMPARE(F.ListView1->Text(Row, Column), Expected[Row][Column]);
+    // Each row keeps the header it was listed from.
+    QCOMPARE(F.ListView1->Header(2)[50], uint8_t(7));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(F.ListView1->Header(0).data()), 11), QByteArray("AUDIORECORD"));
+
+    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 3"));
+    QCOMPARE(F.StatusPanels[1]->text(), QStringLiteral("Всего записей: 13"));
+    QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 23.1 %"));
+    QCOMPARE(F.ListView1->SelectedCount(), 1);
+    QCOMPARE(F.ListView1->CurrentRow(), 0);
+    QVERIFY(!F.PanelPlay->isHidden());
+    QVERIFY(F.ProgressBar1->isHidden());
+}
+
+void TestMainScan::readFailureKeepsTheRowsFoundSoFar()
+{
+    TempDir Dir;
+    TCardBuilder Card;
+    Card.Recording(1).Recording(2).CutAtSlot(3);
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    // The cut file is shorter than the card it claims to be.
+    F.DrivePath = Card.Write(Dir.File("cut.img"));
+    F.TotalSectors = Card.TotalSectors();
+    F.ButtonFindSDClick();
+    QVERIFY(Rig.WaitForScanEnd());
+
+    QCOMPARE(F.ListView1->Count(), 2);
+    QCOMPARE(F.ListBox1->count(), 1);
+    QCOMPARE(F.ListBox1->item(0)->text(), QStringLiteral("Не удалось прочитать сектор 14064 (Запись 3) ..."));
+    QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 15.4 %"));
+    QVERIFY(F.PanelDebug->isHidden()); // the log fills while hidden
+}
+
+// The worker is fed the card's sector count directly, so small counts are possible.
+void TestMainScan::usedShareDependsOnSlotCount_data()
+{
+    QTest::addColumn<int>("TotalSectors");
+    QTest::addColumn<QString>("Panel1");
+    QTest::addColumn<QString>("Panel2");
+    QTest::newRow("no slot") << 4687 << "Всего: 0" << "";
+    QTest::newRow("slot 0 only") << 4688 << "Всего: 1" << "Использовано: 0.0 %";
+    QTest::newRow("13 slots, none used") << 64260 << "Всего: 13" << "Использовано: 0.0 %";
+}
+
+void TestMainScan::usedShareDependsOnSlotCount()
+{
+    QFETCH(int, TotalSectors);
+    QFETCH(QString, Panel1);
+    QFETCH(QString, Panel2);
+    TempDir Dir;
+    const std::string Image = TCardBuilder().Write(Dir.File("empty.img"));
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    F.DrivePath = Image;
+    F.TotalSectors = TotalSectors;
+    F.ButtonFindSDClick();
+    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 0"));
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.StatusPanels[1]->text(), Panel1);
+    QCOMPARE(F.StatusPanels[2]->text(), Panel2);
+    QVERIFY(F.PanelPlay->isHidden());
+}
+
+// The worker waits inside each of its calls until the window thread runs it,
+// so the test decides how far the scan gets: it runs the event loop until two
+// rows are listed, and the scan cannot end while the test acts.
+void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
+{
+    TempDir Dir;
+    TCardBuilder Card(40); // 137 slots
+    Card.Recording(1).Recording(2).Recording(100);
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
+    TFormMainSd& F = Rig.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1->Count(), 2, 60000);
+    QVERIFY(!F.ProgressBar1->isHidden());
+
+    F.ListView1->SelectRow(1);
+    F.ListView1Click();
+    QVERIFY(F.PanelPlay->isHidden());
+
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListView1->Count(), 3);
+    QCOMPARE(F.ListView1->CurrentRow(), 1); // the user's row, not row 0
+    QCOMPARE(F.ListView1->SelectedCount(), 1);
+    QVERIFY(!F.PanelPlay->isHidden());
+}
+
+void TestMainScan::rescanDuringScanStopsTheFirst()
+{
+    TempDir Dir;
+    TCardBuilder Card(40);
+    Card.Recording(1).Recording(2);
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
+    TFormMainSd& F = Rig.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1->Count(), 2, 60000);
+    ThreadSd* First = F.ScanThread();
+
+    F.mRead->trigger(); // "Прочитать список записей" while the first scan runs
+    QVERIFY(F.ScanThread() != First);
+    QCOMPARE(F.ListView1->Count(), 0); // cleared before the second scan starts
+    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 0"));
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListView1->Count(), 2);
+    QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 1.5 %"));
+}
+
+// A 1 TB sparse card has 445 thousand slots; the window is closed while the
+// worker is at the first of them.
+void TestMainScan::closingDuringScanWaitsAndWritesSettings()
+{
+    TempDir Dir;
+    TCardBuilder Card(130000);
+    Card.Recording(1);
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("big.img")))});
+    TFormMainSd& F = Rig.Start();
+    F.show();
+    QVERIFY(F.ScanThread() && !F.ScanThread()->Finished());
+
+    Rig.Close();
+    QVERIFY(F.ScanThread()->Finished());
+    // The end-of-scan steps ran inside the wait.
+    QVERIFY(F.ProgressBar1->isHidden());
+    QVERIFY(F.StatusPanels[2]->text().startsWith(QStringLiteral("Использовано: ")));
+    QVERIFY(SettingsFile == nullptr);
+    const std::string Ini = zorsd::testkit::ReadWholeFile(Rig.SettingsPath());
+    QVERIFY(Ini.find("[FormMainSd]\r\nStyle=3\r\n") == 0);
+}
+
+void TestMainScan::emptyRowClickHidesPlayPanel()
+{
+    TempDir Dir;
+    TCardBuilder Card;
+    Card.Recording(1);
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+    QVERIFY(!F.PanelPlay->isHidden());
+
+    F.ListView1->ClearSelection();
+    F.ListView1Click();
+    QVERIFY(F.PanelPlay->isHidden());
+}
+
+void TestMainScan::openImageCommandListsAndChoosesIt()
+{
+    TempDir Dir;
+    TCardBuilder Card;
+    Card.Recording(3);
+    const QString Image = QString::fromStdString(Card.Write(Dir.File("opened.img")));
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QCOMPARE(F.ListBoxDisk->count(), 0);
+
+    Rig.Dialogs.OpenAnswers.push_back(std::nullopt); // cancelled: nothing changes
+    F.mOpenImage->trigger();
+    QCOMPARE(F.ListBoxDisk->count(), 0);
+
+    Rig.Dialogs.OpenAnswers.push_back(Image);
+    F.mOpenImage->trigger();
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListBoxDisk->count(), 1);
+    QCOMPARE(F.ListBoxDisk->currentRow(), 0);
+    QCOMPARE(F.ListView1->Count(), 1);
+    QCOMPARE(F.ListView1->Text(0, 0), QStringLiteral("Разговор 3"));
+
+    // The image stays listed when the list is rebuilt.
+    F.mRenew->trigger();
+    QCOMPARE(F.ListBoxDisk->count(), 1);
+    QCOMPARE(F.ListView1->Count(), 0);
+    QCOMPARE(F.LabelCylinders->text(), QString());
+}
+
+void TestMainScan::noCardMeansNoScan()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    F.mRead->trigger();
+    QVERIFY(F.ScanThread() == nullptr);
+    QCOMPARE(F.StatusPanels[0]->text(), QString());
+    QVERIFY(F.ProgressBar1->isHidden());
+}
+
+QTEST_MAIN(TestMainScan)
+#include "test_app_main_scan.moc"
