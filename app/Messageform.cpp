@@ -56,6 +56,9 @@ TMessageForm::TMessageForm(QWidget* Owner)
     sBitBtn->installEventFilter(this);
     Panel1->installEventFilter(this);
 
+    // The platform window is made first so that the frame around the client
+    // area is known where the platform can tell it: bounds are outer sizes.
+    winId();
     TBoundsAdapter bounds(this);
     RestoreFormPlacement(&bounds);
 }

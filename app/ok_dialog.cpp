@@ -53,6 +53,9 @@ TFOkDialog::TFOkDialog(QWidget* Owner)
     connect(sBitBtnCancel, &QPushButton::clicked, this, [this] { done(ResultNo); });
     sBitBtnOk->setFocus();
 
+    // The platform window is made first so that the frame around the client
+    // area is known where the platform can tell it: bounds are outer sizes.
+    winId();
     TBoundsAdapter bounds(this);
     RestoreFormPlacement(&bounds);
 }
