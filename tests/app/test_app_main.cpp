@@ -1,0 +1,442 @@
+// The main window without a scan in focus: start-up and shutdown with the
+// settings file, the drive list rules, keys, the debug panel, hints, help
+// and the layout.
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolTip>
+#include <QtTest>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/RecordList.h"
+#include "app/Umain.h"
+#include "audio/qt/Ufrwave.h"
+#include "support/Func.h"
+#include "tests/app/aid_MainWindowRig.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+
+using namespace zorsd;
+using namespace zorsd::testaid;
+using zorsd::testkit::ReadWholeFile;
+using zorsd::testkit::TCardBuilder;
+using zorsd::testkit::TempDir;
+using zorsd::testkit::WriteWholeFile;
+
+namespace {
+
+void SendKey(QWidget* To, QEvent::Type Type, int Key, Qt::KeyboardModifiers Mods, const QString& Text = {},
+             quint32 ScanCode = 0, quint32 VirtualKey = 0, bool AutoRepeat = false)
+{
+    QKeyEvent Event(Type, Key, Mods, ScanCode, VirtualKey, 0, Text, AutoRepeat);
+    QApplication::sendEvent(To, &Event);
+}
+
+std::string Section(const std::string& Keys) { return "[FormMainSd]\r\n" + Keys; }
+
+// A card with three recordings, listed and scanned.
+std::string ThreeRecordCard(const TempDir& Dir)
+{
+    TCardBuilder Card;
+    Card.Recording(1).Recording(2).Recording(3);
+    return Card.Write(Dir.File("card.img"));
+}
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunWritesDefaultsInOrder();
+    void secondRunRestoresEveryOption();
+    void styleFromFile_data();
+    void styleFromFile();
+    void unknownSkinFallsBackToCalcium();
+    void hintsOffEatsTooltips();
+    void driveListFiltersAndTakesTheReservedDrive();
+    void ctrlLettersMatchThePhysicalKey_data();
+    void ctrlLettersMatchThePhysicalKey();
+    void physicalKeyOfRussianLetters_data();
+    void physicalKeyOfRussianLetters();
+    void ctrlAWithRussianLayoutSelectsAllRows();
+    void navigationKeyReleasePreparesTheRow();
+    void debugPanelKeepsLinesAndClears();
+    void helpFileLookupAndContexts();
+    void layoutFollowsTheWindowWidth();
+};
+
+void TestMain::firstRunWritesDefaultsInOrder()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QCOMPARE(F.ViewStyle(), 3);
+    QCOMPARE(F.SkinName(), QStringLiteral("Calcium"));
+    QVERIFY(!F.mAllDrives->isChecked());
+    QVERIFY(F.mHints->isChecked());
+    QVERIFY(F.HintsEnabled());
+    QCOMPARE(F.windowTitle(), QStringLiteral("SDHC карта ZOR"));
+    QCOMPARE(WorkFolder, Rig.WorkFolderPath());
+    const int Height = F.height();
+    QCOMPARE(Height - F.menuBar()->sizeHint().height(), 784); // the designed client area
+
+    WriteWholeFile(WorkFolder + "record.wav", "x");
+    WriteWholeFile(WorkFolder + "sdrecord.raw", "x");
+    WriteWholeFile(WorkFolder + "sdaudio.raw", "x");
+    Rig.Close();
+    QCOMPARE(QString::fromStdString(ReadWholeFile(Rig.SettingsPath())),
+             QString::fromStdString(Section("Style=3\r\nSkin=Calcium\r\nAllDrives=0\r\nHints=1\r\n"
+                                            "Left=0\r\nTop=0\r\nWidth=849\r\nHeight=" +
+                                            std::to_string(Height) + "\r\n")));
+    QVERIFY(!std::filesystem::exists(Rig.WorkFolderPath() + "record.wav"));
+    QVERIFY(!std::filesystem::exists(Rig.WorkFolderPath() + "sdrecord.raw"));
+    QVERIFY(std::filesystem::exists(Rig.WorkFolderPath() + "sdaudio.raw")); // not the close's business
+}
+
+void TestMain::secondRunRestoresEveryOption()
+{
+    TempDir Dir;
+    {
+        TMainWindowRig Rig(Dir.Path());
+        TFormMainSd& F = Rig.Start();
+        F.PopupMenu1->actions().at(1)->trigger(); // "Маленькие иконки"
+        for (QAction* Menu : F.menuBar()->actions())
+            if (Menu->text() == QStringLiteral("Скины"))
+                for (QAction* Skin : Menu->menu()->actions())
+                    if (Skin->text() == QStringLiteral("Graphite"))
+                        Skin->trigger();
+        F.mAllDrives->trigger();
+        F.mHints->trigger();
+        F.move(10, 20);
+        F.resize(700, 600);
+        Rig.Close();
+    }
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QCOMPARE(F.ViewStyle(), 1);
+    QCOMPARE(F.ListView1->ActiveView(), static_cast<QWidget*>(F.ListView1->IconView()));
+    QCOMPARE(F.SkinName(), QStringLiteral("Graphite"));
+    QVERIFY(F.mAllDrives->isChecked());
+    QVERIFY(!F.mHints->isChecked());
+    QVERIFY(!F.HintsEnabled());
+    QCOMPARE(F.frameGeometry(), QRect(10, 20, 700, 600));
+    Rig.Close();
+    QVERIFY(ReadWholeFile(Rig.SettingsPath()).find("Style=1\r\nSkin=Graphite\r\nAllDrives=1\r\nHints=0\r\n"
+                                                   "Left=10\r\nTop=20\r\nWidth=700\r\nHeight=600\r\n") !=
+            std::string::npos);
+}
+
+void TestMain::styleFromFile_data()
+{
+    QTest::addColumn<QString>("Stored");
+    QTest::addColumn<int>("Style");
+    QTest::addColumn<bool>("IconMode");
+    QTest::newRow("icons") << "0" << 0 << true;
+    QTest::newRow("small icons") << "1" << 1 << false;
+    QTest::newRow("list") << "2" << 2 << false;
+    QTest::newRow("report") << "3" << 3 << false;
+    QTest::newRow("above the range") << "4" << 3 << false;
+    QTest::newRow("negative") << "-1" << 3 << false;
+    QTest::newRow("not a number") << "abc" << 0 << true; // read as a number: 0
+}
+
+void TestMain::styleFromFile()
+{
+    QFETCH(QString, Stored);
+    QFETCH(int, Style);
+    QFETCH(bool, IconMode);
+    TempDir Dir;
+    std::filesystem::create_directories(Dir.File("data/ZorSD"));
+    WriteWholeFile(Dir.File("data/ZorSD/ZorSD.ini"), Section("Style=" + Stored.toStdString() + "\r\n"));
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QCOMPARE(F.ViewStyle(), Style);
+    QWidget* Expected = Style == 3 ? static_cast<QWidget*>(F.ListView1->ReportView()) : F.ListView1->IconView();
+    QCOMPARE(F.ListView1->ActiveView(), Expected);
+    QCOMPARE(F.ListView1->IconView()->viewMode() == QListView::IconMode, IconMode);
+    // Every style can be chosen from the list's menu and is saved.
+    F.PopupMenu1->actions().at(2)->trigger();
+    Rig.Close();
+    QVERIFY(ReadWholeFile(Rig.SettingsPath()).find("Style=2\r\n") != std::string::npos);
+}
+
+void TestMain::unknownSkinFallsBackToCalcium()
+{
+    TempDir Dir;
+    std::filesystem::create_directories(Dir.File("data/ZorSD"));
+    WriteWholeFile(Dir.File("data/ZorSD/ZorSD.ini"), Section("Skin=NoSuchSkin\r\n"));
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QCOMPARE(F.SkinName(), QStringLiteral("Calcium"));
+}
+
+void TestMain::hintsOffEatsTooltips()
+{
+    TempDir Dir;
+    std::filesystem::create_directories(Dir.File("data/ZorSD"));
+    WriteWholeFile(Dir.File("data/ZorSD/ZorSD.ini"), Section("Hints=0\r\n"));
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    QVERIFY(!F.mHints->isChecked());
+
+    auto AskTooltip = [&] {
+        QToolTip::hideText(); // hides after a short fade
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000))
+            return QStringLiteral("a tooltip stays shown");
+        QHelpEvent Help(QEvent::ToolTip, QPoint(5, 5), F.ListBoxDisk->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(F.ListBoxDisk, &Help);
+        return QToolTip::text();
+    };
+    QCOMPARE(AskTooltip(), QString());
+    F.mHints->trigger();
+    QCOMPARE(AskTooltip(), QStringLiteral("Доступные диски"));
+    F.mHints->trigger();
+    QCOMPARE(AskTooltip(), QString());
+    QToolTip::hideText();
+}
+
+// sdb: removable, no label; sdc: removable, labelled "Зарезервировано
+// системой", no mounted file system (size unknown), its device node a card
+// image; sda: fixed.
+void TestMain::driveListFiltersAndTakesTheReservedDrive()
+{
+    TempDir Dir;
+    const std::string Sys = Dir.File("sys/block/");
+    for (const char* Name : {"sda", "sdb", "sdc"}) {
+        std::filesystem::create_directories(Sys + Name);
+        WriteWholeFile(Sys + Name + "/size", "64260\n");
+        WriteWholeFile(Sys + Name + "/removable", std::string(Name) == "sda" ? "0\n" : "1\n");
+    }
+    std::filesystem::create_directories(Dir.File("dev/disk/by-label"));
+    std::filesystem::create_symlink("../../sdc", Dir.File("dev/disk/by-label/Зарезервировано\\x20системой"));
+    TCardBuilder Card;
+    Card.Recording(2);
+    Card.Write(Dir.File("dev/sdc"));
+
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListBoxDisk->count(), 2);
+    QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("sdb:   REMOVABLE"));
+    QCOMPARE(F.ListBoxDisk->item(1)->text(), QStringLiteral("sdc: Зарезервировано системой  REMOVABLE"));
+    QCOMPARE(F.ListBoxDisk->currentRow(), 1);
+    QCOMPARE(F.DrivePath, Dir.File("dev/sdc"));
+    QCOMPARE(F.ListView1->Count(), 1);
+
+    // All drives: the fixed one joins, the list is rebuilt and the reserved
+    // drive is taken again.
+    F.mAllDrives->trigger();
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListBoxDisk->count(), 3);
+    QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("sda:   FIXED"));
+    QCOMPARE(F.ListBoxDisk->currentRow(), 2);
+
+    // Choosing a drive that cannot be opened: a log line, no card.
+    F.ListBoxDisk->setCurrentRow(1); // keyboard-like change: chooses at once
+    QCOMPARE(F.TotalSectors, 0);
+    QCOMPARE(F.LabelCylinders->text(), QString());
+    QVERIFY(!F.mRead->isEnabled());
+    QVERIFY(F.ListBox1->count() >= 1);
+    QVERIFY(F.ListBox1->item(F.ListBox1->count() - 1)->text().startsWith(QStringLiteral("Ошибка CreateFile: ")));
+}
+
+void TestMain::ctrlLettersMatchThePhysicalKey_data()
+{
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<int>("Mods");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<uint>("ScanCode");
+    QTest::addColumn<uint>("VirtualKey");
+    QTest::addColumn<bool>("Toggles");
+    const int Ctrl = Qt::ControlModifier;
+    QTest::newRow("Latin layout") << int(Qt::Key_D) << Ctrl << "\x04" << 40u << 0x64u << true;
+    QTest::newRow("Russian layout, key code of D") << int(Qt::Key_D) << Ctrl << "в" << 0u << 0u << true;
+    QTest::newRow("Russian layout, X key code") << 0x412 << Ctrl << "в" << 40u << 0x6d7u << true;
+    QTest::newRow("Russian layout, Windows virtual key") << 0x412 << Ctrl << "в" << 32u << 0x44u << true;
+    QTest::newRow("with Shift and Alt too") << int(Qt::Key_D) << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) << "" << 0u << 0u << true;
+    QTest::newRow("without Ctrl") << int(Qt::Key_D) << 0 << "d" << 40u << 0x64u << false;
+    QTest::newRow("Cyrillic at another key") << 0x410 << Ctrl << "а" << 41u << 0x6c1u << false;
+}
+
+void TestMain::ctrlLettersMatchThePhysicalKey()
+{
+    QFETCH(int, Key);
+    QFETCH(int, Mods);
+    QFETCH(QString, Text);
+    QFETCH(uint, ScanCode);
+    QFETCH(uint, VirtualKey);
+    QFETCH(bool, Toggles);
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(F.PanelDebug->isHidden());
+    SendKey(&F, QEvent::KeyPress, Key, Qt::KeyboardModifiers(Mods), Text, ScanCode, VirtualKey);
+    QCOMPARE(!F.PanelDebug->isHidden(), Toggles);
+    QCOMPARE(!F.Splitter1->handle(1)->isHidden(), Toggles);
+    SendKey(&F, QEvent::KeyPress, Key, Qt::KeyboardModifiers(Mods), Text, ScanCode, VirtualKey);
+    QVERIFY(F.PanelDebug->isHidden());
+    QVERIFY(F.Splitter1->handle(1)->isHidden());
+}
+
+void TestMain::physicalKeyOfRussianLetters_data()
+{
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<uint>("ScanCode");
+    QTest::addColumn<int>("Latin");
+    QTest::newRow("Ц on W") << 0x426 << 25u << int(Qt::Key_W);
+    QTest::newRow("К on R") << 0x41a << 27u << int(Qt::Key_R);
+    QTest::newRow("Ф on A") << 0x424 << 38u << int(Qt::Key_A);
+    QTest::newRow("В on D") << 0x412 << 40u << int(Qt::Key_D);
+    QTest::newRow("Latin key wins") << int(Qt::Key_R) << 25u << int(Qt::Key_R);
+    QTest::newRow("digit row") << int(Qt::Key_1) << 10u << 0;
+}
+
+void TestMain::physicalKeyOfRussianLetters()
+{
+    QFETCH(int, Key);
+    QFETCH(uint, ScanCode);
+    QFETCH(int, Latin);
+    QKeyEvent Event(QEvent::KeyPress, Key, Qt::ControlModifier, ScanCode, 0, 0);
+    QCOMPARE(TFormMainSd::PhysicalLatinKey(&Event), Latin);
+}
+
+void TestMain::ctrlAWithRussianLayoutSelectsAllRows()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListView1->SelectedCount(), 1);
+    SendKey(&F, QEvent::KeyPress, 0x424, Qt::ControlModifier, QStringLiteral("ф"), 38);
+    QCOMPARE(F.ListView1->SelectedCount(), 3);
+}
+
+// Holding a key only prepares the row reached when it is let go.
+void TestMain::navigationKeyReleasePreparesTheRow()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+    F.ListView1->ClearSelection();
+    F.ListView1Click();
+    QVERIFY(F.PanelPlay->isHidden());
+
+    F.ListView1->SelectRow(2);
+    QWidget* View = F.ListView1->ActiveView();
+    SendKey(View, QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, {}, 0, 0, true);
+    QVERIFY(F.PanelPlay->isHidden());
+    SendKey(View, QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QVERIFY(F.PanelPlay->isHidden());
+    for (int Key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+        F.PanelPlay->hide();
+        SendKey(View, QEvent::KeyRelease, Key, Qt::NoModifier);
+        QVERIFY2(!F.PanelPlay->isHidden(), qPrintable(QString::number(Key, 16)));
+    }
+}
+
+void TestMain::debugPanelKeepsLinesAndClears()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    F.show();
+    F.pmDbgClearClick(); // empty log: nothing happens
+    F.AddDebugLine(QStringLiteral("первая"));
+    F.AddDebugLine(std::string("вторая"));
+    F.ToggleDebugPanel();
+    QVERIFY(!F.PanelDebug->isHidden());
+    QCOMPARE(F.PanelDebug->width(), 427);
+    QCOMPARE(F.ListBox1->count(), 2);
+    QCOMPARE(F.ListBox1->item(1)->text(), QStringLiteral("вторая"));
+    // The splitter sits left of the panel.
+    QVERIFY(F.Splitter1->handle(1)->geometry().right() < F.PanelDebug->geometry().left());
+    F.ToggleDebugPanel();
+    F.AddDebugLine(QStringLiteral("третья"));
+    F.ToggleDebugPanel();
+    QCOMPARE(F.ListBox1->count(), 3);
+    QCOMPARE(F.PopupMenuDebug->actions().at(0)->text(), QStringLiteral("Очистить"));
+    F.PopupMenuDebug->actions().at(0)->trigger();
+    QCOMPARE(F.ListBox1->count(), 0);
+}
+
+void TestMain::helpFileLookupAndContexts()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    const QString Before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(Dir.Path())));
+    TFormMainSd& F = Rig.Start();
+    QCOMPARE(F.HelpFile, QString::fromStdString(ExecutableFolder()) + "ZorSD.chm");
+    Rig.Close();
+
+    // One in the current folder wins.
+    std::filesystem::create_directories(Dir.File("ZorSD.chm"));
+    TMainWindowRig Second(Dir.Path());
+    TFormMainSd& G = Second.Start();
+    QCOMPARE(G.HelpFile, QString::fromStdString(Dir.File("ZorSD.chm")));
+    QDir::setCurrent(Before);
+
+    const struct { QWidget* Widget; int Context; } Contexts[] = {
+        {&G, 1}, {G.ListBoxDisk, 1}, {G.ListView1->ReportView()->viewport(), 10},
+        {G.ListView1->IconView(), 10}, {G.TrackBarPos, 20}, {G.FrameWave1, 20}, {G.BitBtnSave, 30},
+    };
+    for (const auto& C : Contexts)
+        QCOMPARE(TFormMainSd::HelpContextOf(C.Widget), C.Context);
+
+    // Every context has its page in the shipped manual.
+    const QString Source = qEnvironmentVariable("ZORSD_SOURCE_DIR");
+    if (Source.isEmpty())
+        return;
+    G.HelpFile = Source + "/docs/help";
+    for (int Context : {1, 10, 20, 30})
+        QVERIFY2(QFileInfo::exists(G.HelpTopicPath(Context)), qPrintable(G.HelpTopicPath(Context)));
+}
+
+void TestMain::layoutFollowsTheWindowWidth()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    QCOMPARE(F.PanelTop->height(), 169);
+    QCOMPARE(F.ListBoxDisk->geometry(), QRect(8, 10, 353, 153));
+    QCOMPARE(F.StatusBar1->height(), 24);
+    QCOMPARE(F.StatusPanels[0]->width(), 200);
+    QVERIFY(F.PanelPlay->isHidden());
+    QVERIFY(F.ProgressBar1->isHidden());
+
+    for (int Width : {849, 1000, 1201}) {
+        F.resize(Width, F.height());
+        F.PanelPlay->show();
+        F.FormResize();
+        const int Play = F.PanelPlay->width();
+        QCOMPARE(Play, Width);
+        QCOMPARE(F.PanelPlay->height(), 218);
+        QCOMPARE(F.TrackBarPos->width(), Play - 350);
+        QCOMPARE(F.LabelPos->x(), F.TrackBarPos->x() + F.TrackBarPos->width() / 2 - F.LabelPos->width() / 2);
+        QCOMPARE(F.FrameWave1->width(), Play - 48);
+        QCOMPARE(F.ProgressBar1->width(), F.PanelTop->width() - 383 - 16);
+        QCOMPARE(Play - F.BitBtnSave->geometry().right() - 1, 849 - 757 - 75);
+    }
+    QCOMPARE(F.TrackBarPos->geometry().topLeft(), QPoint(216, 16));
+}
+
+QTEST_MAIN(TestMain)
+#include "test_app_main.moc"
