@@ -58,7 +58,12 @@ std::string SeparatorOf(const char* Pattern, const std::string& Fallback) {
             if (*p == 'T' || *p == 'R' || *p == 'r') return ":";
             continue;
         }
-        if (static_cast<unsigned char>(*p) > 0x20) return std::string(1, *p);
+        if (static_cast<unsigned char>(*p) > 0x20) {
+            // The whole character, also when it takes several UTF-8 bytes.
+            std::string Separator(1, *p);
+            while ((static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) Separator += *++p;
+            return Separator;
+        }
     }
     return Fallback;
 }
