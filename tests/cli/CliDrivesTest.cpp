@@ -92,7 +92,7 @@ TEST(CliUsage, ParseErrorsExitWithTwoAndHelpWithZero) {
     }
 }
 
-TEST(CliUsage, HelpNamesEverySubcommandButHidesTheFixtureOptions) {
+TEST(CliUsage, HelpListsDrivesAndItsOptionsButHidesTheFixtureOptions) {
     const auto Main = RunCli({"--help"});
     EXPECT_NE(Main.Out.find("drives"), std::string::npos);
     const auto Drives = RunCli({"drives", "--help"});
