@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/card/LoopDevice.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -89,6 +90,24 @@ TEST(CliScan, TextsFollowTheProcessLocale) {
     EXPECT_EQ(Out["records"][0]["duration_text"], "14,8 сек");
     EXPECT_EQ(Out["records"][0]["start_time_text"], "25.10.2016 14:07");
     EXPECT_EQ(Out["records"][0]["start_time"], "2016-10-25T14:07:12");
+}
+
+// The same card through a block device: geometry from the kernel, the same rows.
+TEST(CliScan, ListsTheSameRecordingsThroughABlockDevice) {
+    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    TempDir Dir;
+    const std::string Path = WriteSampleCard(Dir);
+    testkit::TLoopDevice Loop(Path, "-r");
+    if (!Loop.Valid()) GTEST_SKIP() << "losetup could not attach the image";
+
+    const auto FromFile = RunCli({"scan", Path, "--json"});
+    const auto FromDevice = RunCli({"scan", Loop.Path(), "--json"});
+    ASSERT_EQ(FromDevice.ExitCode, 0) << FromDevice.Err;
+    json File = json::parse(FromFile.Out), Device = json::parse(FromDevice.Out);
+    EXPECT_EQ(Device["path"], Loop.Path());
+    File.erase("path");
+    Device.erase("path");
+    EXPECT_EQ(Device, File);
 }
 
 TEST(CliScan, EmptyCardHasNoRowsAndNoShare) {
