@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "app/Messageform.h"
@@ -37,7 +38,14 @@ public:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         dialog.setDefaultSuffix(Spec.DefaultSuffix);
-        return Run(dialog, FileName);
+        QString chosen;
+        if (!Run(dialog, chosen)) return false;
+        // The toolkit's dialog skips its default suffix when the typed name
+        // matched an entry of its view; a bare name always gets it here.
+        if (!Spec.DefaultSuffix.isEmpty() && !QFileInfo(chosen).fileName().contains(QLatin1Char('.')))
+            chosen += QLatin1Char('.') + Spec.DefaultSuffix;
+        FileName = chosen;
+        return true;
     }
 
     bool OpenFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) override {

@@ -1,5 +1,6 @@
 #include "app/Uinptext.h"
 
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +29,9 @@ TFormInpText::TFormInpText(QWidget* Owner)
     setFont(DesignFont(16));
     resize(ClientWidth, ClientHeight);
 
-    sPanel1 = new QWidget(this);
+    sPanel1 = new QFrame(this);
     sPanel1->setObjectName("sPanel1");
+    sPanel1->setFrameShape(QFrame::StyledPanel);
     Label1 = new QLabel(sPanel1);
     Label1->setObjectName("Label1");
     Label1->move(12, 28);
@@ -42,8 +44,9 @@ TFormInpText::TFormInpText(QWidget* Owner)
     pal.setColor(QPalette::Text, Qt::black);
     Edit1->setPalette(pal);
 
-    sPanel2 = new QWidget(this);
+    sPanel2 = new QFrame(this);
     sPanel2->setObjectName("sPanel2");
+    sPanel2->setFrameShape(QFrame::StyledPanel);
     sBitBtn = new QPushButton(DialogIcon(0), QString::fromUtf8("    ОК"), sPanel2);
     sBitBtn->setObjectName("sBitBtn");
     sBitBtn->setFont(DesignFont(21));

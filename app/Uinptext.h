@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,10 +18,10 @@ public:
 
     explicit TFormInpText(QWidget* Owner);
 
-    QWidget* sPanel1 = nullptr;
+    QFrame* sPanel1 = nullptr;     // the prompt and the edit
     QLabel* Label1 = nullptr;    // the prompt
     QLineEdit* Edit1 = nullptr;  // the text
-    QWidget* sPanel2 = nullptr;
+    QFrame* sPanel2 = nullptr;     // the button bar
     QPushButton* sBitBtn = nullptr; // "    ОК", the default button
 
 protected:

@@ -382,8 +382,11 @@ void TestDialogs::saveFileDialog() {
             QVERIFY(fd);
             QCOMPARE(fd->acceptMode(), QFileDialog::AcceptSave);
             filter = fd->selectedNameFilter();
-            fd->selectFile(QString::fromStdString(dir.File(c.Typed)));
-            static_cast<QDialog*>(fd)->accept(); // as the dialog's accept button does
+            // The user types the name into the file name field and presses Enter.
+            auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(edit);
+            edit->setText(QString::fromStdString(dir.File(c.Typed)));
+            QTest::keyClick(edit, Qt::Key_Return);
         });
         QVERIFY(RealDialogs().SaveFile(Owner, spec, name));
         QVERIFY(seen->ClosedByStep);
