@@ -222,6 +222,17 @@ TEST_F(SettingsTest, DamagedSettingsFileGivesDefaults) {
     }
 }
 
+TEST_F(SettingsTest, SettingsPathTakenByAFolder) {
+    // Neither readable nor writable, even for root: defaults, and no crash.
+    ASSERT_EQ(mkdir(Dir.File("ZorSD.ini").c_str(), 0755), 0);
+    Window main("FormMainSd", 5, 6, 865, 823);
+    const RunResult r = MainWindowRun(main);
+    EXPECT_EQ(r.Style, 3);
+    EXPECT_TRUE(r.Hints);
+    EXPECT_EQ(main.L, 5);
+    EXPECT_TRUE(DirectoryExists(Dir.File("ZorSD.ini")));
+}
+
 TEST_F(SettingsTest, UnreadableOrUnwritableSettingsAreSurvived) {
     if (zorsd::testkit::RunningAsRoot()) GTEST_SKIP() << "root ignores file permissions";
     const std::string ini = Dir.File("ZorSD.ini");
