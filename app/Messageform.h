@@ -14,7 +14,9 @@ class TMessageForm : public QDialog {
 public:
     explicit TMessageForm(QWidget* Owner);
 
-    QLabel* Panel1 = nullptr;      // the message text
+    // The message text, wrapped; a zero-width space follows each path
+    // separator so that a long file path can wrap as well.
+    QLabel* Panel1 = nullptr;
     QPushButton* sBitBtn = nullptr; // closes the window
 
     void done(int Result) override;
