@@ -1,0 +1,140 @@
+// zorsd-cli export: saves recordings of a card as WAV files named as the
+// window names them, byte for byte what the window's folder save writes.
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "audio/Extract.h"
+#include "card/ChosenCard.h"
+#include "cli/Commands.h"
+#include "store/RecordHeader.h"
+#include "store/Scan.h"
+#include "support/File.h"
+#include "support/Text.h"
+
+namespace zorsd::cli {
+
+namespace {
+
+struct TExportOptions {
+    std::string Path;
+    std::string OutFolder;
+    std::vector<int> Records; // record numbers; empty: all
+};
+
+class THeaderCollector : public TScanListener {
+public:
+    std::vector<TAudioRecordHeader> Headers;
+    std::vector<std::string> Log;
+    void ShowScanProgress(int32_t) override {}
+    void ShowScanMessage(const std::string& Message) override { Log.push_back(Message); }
+    void AddRecordRow(const uint8_t* SectorBuffer) override { Headers.push_back(ParseRecordHeader(SectorBuffer)); }
+    void ShowScanStatistics() override {}
+};
+
+// A private work folder for the work files, removed at the end.
+class TWorkFolder {
+public:
+    TWorkFolder() {
+        std::string Base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+        std::string Template = Base + "/zorsd-export.XXXXXX";
+        if (::mkdtemp(Template.data())) FPath = Template + "/";
+    }
+    ~TWorkFolder() {
+        if (FPath.empty()) return;
+        std::error_code Ignored;
+        std::filesystem::remove_all(FPath, Ignored);
+    }
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
+    const TCardChoice Card = ChooseCard(Options.Path, Fs);
+    if (!Card.GeometryRead) {
+        for (const std::string& Line : Card.Log) std::cerr << Line << '\n';
+        return 1;
+    }
+    if (Card.TotalSectors == 0) {
+        std::cerr << "Карта не подходит для чтения записей: " << Options.Path << '\n';
+        return 1;
+    }
+    std::error_code Error;
+    std::filesystem::create_directories(Options.OutFolder, Error);
+    if (!DirectoryExists(Options.OutFolder)) {
+        std::cerr << "Нет папки для сохранения: " << Options.OutFolder
+                  << (Error ? ": " + Error.message() : std::string()) << '\n';
+        return 1;
+    }
+    TWorkFolder Work;
+    if (Work.Path().empty()) {
+        std::cerr << "Не удалось создать рабочую папку: " << SystemErrorText(errno) << '\n';
+        return 1;
+    }
+
+    THeaderCollector Scan;
+    const std::atomic<bool> Terminated{false};
+    RunScan(Options.Path, Card.TotalSectors, Scan, Terminated);
+    int Result = 0;
+    for (const std::string& Line : Scan.Log) {
+        std::cerr << Line << '\n';
+        Result = 1;
+    }
+
+    const std::set<int> Wanted(Options.Records.begin(), Options.Records.end());
+    std::set<int> Found;
+    const TDebugLog Log = [](const std::string& Line) { std::cerr << Line << '\n'; };
+    for (const TAudioRecordHeader& H : Scan.Headers) {
+        if (!Wanted.empty() && !Wanted.count(H.RecordNumber)) continue;
+        Found.insert(H.RecordNumber);
+        std::string SaveFileName;
+        if (!ExtractRecord(Options.Path, H, Work.Path(), Fs, Log, SaveFileName)) {
+            std::cerr << "Запись " << H.RecordNumber << " не сохранена: нет звука\n";
+            Result = 1;
+            continue;
+        }
+        const std::string Wav = Work.Path() + RecordWavFileName;
+        if (!FileExists(Wav)) {
+            std::cerr << "Запись " << H.RecordNumber << " не сохранена: не удалось записать WAV-файл\n";
+            Result = 1;
+            continue;
+        }
+        std::string Target = Options.OutFolder;
+        if (Target.empty() || Target.back() != '/') Target += '/';
+        Target += SaveFileName;
+        DeleteFileAt(Target);
+        if (!CopyFileOver(Wav, Target)) {
+            std::cerr << "Не удалось сохранить " << Target << ": " << SystemErrorText(errno) << '\n';
+            Result = 1;
+            continue;
+        }
+        std::cout << Target << '\n';
+    }
+    for (int Number : Wanted) {
+        if (Found.count(Number)) continue;
+        std::cerr << "Запись " << Number << " не найдена на карте\n";
+        Result = 1;
+    }
+    return Result;
+}
+
+} // namespace
+
+void AddExportCommand(CLI::App& App, TCliContext& Ctx) {
+    auto Options = std::make_shared<TExportOptions>();
+    CLI::App* Cmd = App.add_subcommand("export", "Save recordings of a card as WAV files");
+    Cmd->add_option("PATH", Options->Path, "Block device or card image file")->required();
+    Cmd->add_option("--out", Options->OutFolder, "Folder for the WAV files (created when missing)")->required();
+    Cmd->add_option("--record", Options->Records, "Record number to save (repeatable); all when absent")
+        ->check(CLI::Range(0, 65535));
+    Cmd->callback([Options, &Ctx] { Ctx.ExitCode = RunExportCommand(*Options, Ctx.Fs); });
+}
+
+} // namespace zorsd::cli

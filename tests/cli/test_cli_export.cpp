@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/Extract.h"
+#include "store/RecordHeader.h"
+#include "tests/cli/CliRun.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+using testkit::FixtureRecording;
+using testkit::ReadWholeFile;
+using testkit::RunCli;
+using testkit::TCardBuilder;
+using testkit::TempDir;
+
+std::set<std::string> FilesIn(const std::string& Folder) {
+    std::set<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Names.insert(Entry.path().filename().string());
+    return Names;
+}
+
+// What the window leaves in its work folder for a recording of this card.
+std::string WindowWav(const std::string& Image, const TCardRecording& R, const TempDir& Dir) {
+    const std::string Work = Dir.File("work/");
+    ::mkdir(Work.c_str(), 0700);
+    std::string Name;
+    EXPECT_TRUE(ExtractRecord(Image, R.Header, Work, TFormatSettings{}, {}, Name));
+    return ReadWholeFile(Work + RecordWavFileName);
+}
+
+TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
+    TempDir Dir;
+    const TCardRecording First = FixtureRecording(1, 1, 6, "5501", "ПУ-1");
+    const TCardRecording Second = FixtureRecording(2, 7, 3, "Диспетчер", "ПУ-2", 0);
+    const std::string Image = TCardBuilder(3).Recording(First).Recording(Second).Write(Dir.File("card.img"));
+
+    const auto R = RunCli({"export", Image, "--out", Dir.File("out")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Err, "");
+    const std::string A = "1_5501 14_07_00 25_Oct_2016.wav", B = "7_Диспетчер 00_00_00 01_Jan_2000.wav";
+    EXPECT_EQ(FilesIn(Dir.File("out")), (std::set<std::string>{A, B}));
+    EXPECT_EQ(R.Out, Dir.File("out/") + A + "\n" + Dir.File("out/") + B + "\n");
+    const std::string Saved = ReadWholeFile(Dir.File("out/") + A);
+    EXPECT_EQ(Saved.size(), 46u + 6u * 1024u);
+    EXPECT_EQ(Saved, WindowWav(Image, First, Dir));
+}
+
+TEST(CliExport, RecordOptionPicksByNumberAndNamesTheMissing) {
+    TempDir Dir;
+    const std::string Image =
+        TCardBuilder(3).Recording(FixtureRecording(1, 1, 2)).Recording(FixtureRecording(2, 7, 2)).Write(Dir.File("card.img"));
+
+    auto R = RunCli({"export", Image, "--out", Dir.File("one"), "--record", "7"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    ASSERT_EQ(FilesIn(Dir.File("one")).size(), 1u);
+    EXPECT_EQ(FilesIn(Dir.File("one")).begin()->substr(0, 2), "7_");
+
+    R = RunCli({"export", Image, "--out", Dir.File("two"), "--record", "1", "--record", "5"});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find("5"), std::string::npos) << R.Err;
+    EXPECT_EQ(FilesIn(Dir.File("two")).size(), 1u); // record 1 is still saved
+}
+
+// An address such as "../../x" must not lead the file out of the chosen folder.
+TEST(CliExport, HostileAddressStaysInTheFolder) {
+    TempDir Dir;
+    const std::string Image =
+        TCardBuilder(3).Recording(FixtureRecording(1, 3, 1, "../../x", "c", 0)).Write(Dir.File("card.img"));
+    ::mkdir(Dir.File("deep").c_str(), 0700);
+    const auto R = RunCli({"export", Image, "--out", Dir.File("deep/out")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(FilesIn(Dir.File("deep/out")), (std::set<std::string>{"3_.._.._x 00_00_00 01_Jan_2000.wav"}));
+    EXPECT_EQ(FilesIn(Dir.File("deep")), (std::set<std::string>{"out"}));
+}
+
+TEST(CliExport, UnreadableAudioIsReportedAndTheRestSaved) {
+    TempDir Dir;
+    // Recording 9's header is in slot 2, its audio in slot 9, past the cut.
+    const std::string Image = TCardBuilder(4)
+                                  .Recording(FixtureRecording(1, 1, 2))
+                                  .Recording(FixtureRecording(2, 9, 2))
+                                  .CutAtSlot(5)
+                                  .Write(Dir.File("card.img"));
+    const auto R = RunCli({"export", Image, "--out", Dir.File("out")});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find("Не удалось прочитать сектор 42193 ..."), std::string::npos) << R.Err;
+    EXPECT_EQ(FilesIn(Dir.File("out")).size(), 1u);
+}
+
+TEST(CliExport, MissingCardIsAFailure) {
+    TempDir Dir;
+    const auto R = RunCli({"export", Dir.File("missing.img"), "--out", Dir.File("out")});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_FALSE(R.Err.empty());
+}
+
+} // namespace
+} // namespace zorsd
