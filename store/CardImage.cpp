@@ -54,7 +54,7 @@ bool WriteFileSystemArea(int Fd, const TCardImageSpec& Spec, uint64_t ImageBytes
         PutU16(Sector + 6 + 4 * k, Spec.FileSystemTable[k].second);
     }
     // The table ends at the first entry tagged 0 or 0xFFFF; the zero bytes
-    // after the given entries supply that end when the spec has none.
+    // after the given entries supply that end when the table has none.
     for (size_t k = 0; k < Entries; ++k) {
         const uint16_t Tag = Spec.FileSystemTable[k].first;
         if (Tag == 0 || Tag == 0xFFFF) break;
