@@ -102,14 +102,15 @@ QString ShortMonth(const QLocale& L, int Month)
     return Name;
 }
 
-// The first character between two fields of a date or time pattern.
+// The first mark between two fields of a date or time pattern. Blanks do not
+// count: a pattern such as "d MMM yyyy" names no separator for numeric dates.
 QString PatternSeparator(const QString& Pattern, const QString& Fields, const QString& Fallback)
 {
     bool InField = false;
     for (QChar C : Pattern) {
         if (Fields.contains(C))
             InField = true;
-        else if (InField && !C.isLetter() && C != '\'')
+        else if (InField && !C.isLetter() && !C.isSpace() && C != '\'' && C != ',')
             return QString(C);
     }
     return Fallback;
@@ -250,7 +251,8 @@ void TFormMainSd::BuildLayout()
     TrackBarPos->setTickInterval(1000);
     TrackBarPos->setToolTip(QStringLiteral("Индикатор воспроизведения"));
     TrackBarPos->setFocusPolicy(Qt::NoFocus);
-    LabelPos = MakeLabel(PanelPlay, 432, 48, 111, 19, QStringLiteral("00:00 / 00:00"));
+    // Wider than designed: the desktop's bold font needs more room than Tahoma.
+    LabelPos = MakeLabel(PanelPlay, 432, 48, 160, 22, QStringLiteral("00:00 / 00:00"));
     LabelPos->setAlignment(Qt::AlignCenter);
     QFont Bold = LabelPos->font();
     Bold.setBold(true);
@@ -402,6 +404,9 @@ void TFormMainSd::ApplyHints(bool On) { FHintsOn = On; }
 void TFormMainSd::SetSkinName(const QString& Name)
 {
     FSkinName = ApplySkin(Name);
+    // A style change while the window is on screen can leave parts unpainted.
+    for (QWidget* Widget : QApplication::allWidgets())
+        Widget->update();
     if (FSkinMenu)
         for (QAction* Action : FSkinMenu->actions())
             Action->setChecked(Action->text() == FSkinName);

@@ -74,6 +74,9 @@ private slots:
     void ctrlAWithRussianLayoutSelectsAllRows();
     void navigationKeyReleasePreparesTheRow();
     void debugPanelKeepsLinesAndClears();
+    void spaceEscAndDoubleClickDriveThePlayer();
+    void formatSettingsFromTheLocale_data();
+    void formatSettingsFromTheLocale();
     void helpFileLookupAndContexts();
     void layoutFollowsTheWindowWidth();
 };
@@ -373,6 +376,63 @@ void TestMain::debugPanelKeepsLinesAndClears()
     QCOMPARE(F.PopupMenuDebug->actions().at(0)->text(), QStringLiteral("Очистить"));
     F.PopupMenuDebug->actions().at(0)->trigger();
     QCOMPARE(F.ListBox1->count(), 0);
+}
+
+void TestMain::spaceEscAndDoubleClickDriveThePlayer()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+    TScriptedPlayer& P = Rig.Player;
+    QWidget* View = F.ListView1->ActiveView();
+
+    // Esc while nothing plays changes nothing.
+    P.ClearCalls();
+    SendKey(&F, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCOMPARE(P.Calls.size(), size_t(0));
+
+    SendKey(View, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QTRY_VERIFY(P.Mode() == TPlayerMode::Playing);
+    SendKey(View, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QVERIFY(P.Mode() != TPlayerMode::Playing);
+
+    QTest::mouseDClick(F.ListView1->ReportView()->viewport(), Qt::LeftButton, {},
+                       F.ListView1->ReportView()->visualRect(F.ListView1->ReportView()->model()->index(1, 0)).center());
+    QTRY_VERIFY(P.Mode() == TPlayerMode::Playing);
+    QCOMPARE(F.ListView1->CurrentRow(), 1);
+    // Esc with a modifier held still stops.
+    SendKey(&F, QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(P.Mode() != TPlayerMode::Playing);
+}
+
+void TestMain::formatSettingsFromTheLocale_data()
+{
+    QTest::addColumn<QString>("Locale");
+    QTest::addColumn<QString>("Decimal");
+    QTest::addColumn<QString>("Date");
+    QTest::addColumn<QString>("Time");
+    QTest::addColumn<QString>("January");
+    QTest::newRow("Russian") << "ru_RU" << "," << "." << ":" << "янв";
+    QTest::newRow("US English") << "en_US" << "." << "/" << ":" << "Jan";
+    QTest::newRow("German") << "de_DE" << "," << "." << ":" << "Jan";
+    QTest::newRow("C: no numeric date pattern") << "C" << "." << "." << ":" << "Jan";
+}
+
+void TestMain::formatSettingsFromTheLocale()
+{
+    QFETCH(QString, Locale);
+    QFETCH(QString, Decimal);
+    QFETCH(QString, Date);
+    QFETCH(QString, Time);
+    QFETCH(QString, January);
+    const TFormatSettings Fs = LocaleFormatSettings(QLocale(Locale));
+    QCOMPARE(QString::fromStdString(Fs.DecimalSeparator), Decimal);
+    QCOMPARE(QString::fromStdString(Fs.DateSeparator), Date);
+    QCOMPARE(QString::fromStdString(Fs.TimeSeparator), Time);
+    QCOMPARE(QString::fromStdString(Fs.ShortMonthNames[0]), January);
+    for (const std::string& Month : Fs.ShortMonthNames)
+        QVERIFY(!Month.empty() && Month.back() != '.');
 }
 
 void TestMain::helpFileLookupAndContexts()
