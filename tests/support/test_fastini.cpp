@@ -9,6 +9,7 @@
 
 #include "support/Fastini.h"
 #include "support/File.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -211,37 +212,38 @@ TEST(FastIniSave, WriteOfTheSameValueStillSaves) {
 }
 
 TEST(FastIniSave, UnreadableAndUnwritableFiles) {
-    if (zorsd::testkit::RunningAsRoot()) GTEST_SKIP() << "root ignores file permissions";
-    TempDir dir;
-    const std::string path = dir.File("locked.ini");
-    WriteWholeFile(path, "[A]\r\nk=v\r\n");
-    chmod(path.c_str(), 0);
-    {
-        TFastIniFile ini(path);
-        EXPECT_EQ(ini.SectionCount(), 0);
-        EXPECT_EQ(ini.ReadString("A", "k", "default"), "default");
-    }
-    // A read-only folder: the file can be neither replaced nor created.
-    chmod(path.c_str(), 0644);
-    const std::string ro = dir.File("ro/");
-    mkdir(ro.c_str(), 0755);
-    WriteWholeFile(ro + "s.ini", "[A]\r\nk=v\r\n");
-    chmod(ro.c_str(), 0555);
-    {
-        TFastIniFile ini(ro + "s.ini");
-        ini.WriteString("A", "k", "changed");
-        // Deleting fails in the read-only folder, truncating the file works.
-        EXPECT_TRUE(ini.Save());
-    }
-    EXPECT_EQ(ReadWholeFile(ro + "s.ini"), "[A]\r\nk=changed\r\n");
-    {
-        TFastIniFile ini(ro + "missing.ini");
-        ini.WriteString("A", "k", "v");
-        EXPECT_FALSE(ini.Save());
-        EXPECT_TRUE(ini.Modified);
-    }
-    EXPECT_FALSE(FileExists(ro + "missing.ini"));
-    chmod(ro.c_str(), 0755);
+    zorsd::testsupport::AsUnprivileged([] {
+        TempDir dir;
+        const std::string path = dir.File("locked.ini");
+        WriteWholeFile(path, "[A]\r\nk=v\r\n");
+        chmod(path.c_str(), 0);
+        {
+            TFastIniFile ini(path);
+            EXPECT_EQ(ini.SectionCount(), 0);
+            EXPECT_EQ(ini.ReadString("A", "k", "default"), "default");
+        }
+        // A read-only folder: the file can be neither replaced nor created.
+        chmod(path.c_str(), 0644);
+        const std::string ro = dir.File("ro/");
+        mkdir(ro.c_str(), 0755);
+        WriteWholeFile(ro + "s.ini", "[A]\r\nk=v\r\n");
+        chmod(ro.c_str(), 0555);
+        {
+            TFastIniFile ini(ro + "s.ini");
+            ini.WriteString("A", "k", "changed");
+            // Deleting fails in the read-only folder, truncating the file works.
+            EXPECT_TRUE(ini.Save());
+        }
+        EXPECT_EQ(ReadWholeFile(ro + "s.ini"), "[A]\r\nk=changed\r\n");
+        {
+            TFastIniFile ini(ro + "missing.ini");
+            ini.WriteString("A", "k", "v");
+            EXPECT_FALSE(ini.Save());
+            EXPECT_TRUE(ini.Modified);
+        }
+        EXPECT_FALSE(FileExists(ro + "missing.ini"));
+        chmod(ro.c_str(), 0755);
+    });
 }
 
 TEST(FastIniSave, SpecialFilesAreNotRead) {

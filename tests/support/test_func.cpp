@@ -10,6 +10,7 @@
 
 #include "support/File.h"
 #include "support/Func.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -130,18 +131,19 @@ TEST(WorkFolderTest, DataFolderChoiceAndFallback) {
 }
 
 TEST(WorkFolderTest, UnwritableDataFolderFallsBack) {
-    if (zorsd::testkit::RunningAsRoot()) GTEST_SKIP() << "root can write into any folder";
-    TempDir dir;
-    const std::string ro = dir.Path() + "ro";
-    mkdir(ro.c_str(), 0555);
-    ScopedEnv xdg("XDG_DATA_HOME", ro);
-    EXPECT_EQ(CreateWorkFolder("ZorSD"), ExecutableFolder());
-    // An existing work folder is used even when it is not writable.
-    chmod(ro.c_str(), 0755);
-    mkdir((ro + "/ZorSD").c_str(), 0555);
-    chmod(ro.c_str(), 0555);
-    EXPECT_EQ(CreateWorkFolder("ZorSD"), ro + "/ZorSD/");
-    chmod(ro.c_str(), 0755);
+    zorsd::testsupport::AsUnprivileged([] {
+        TempDir dir;
+        const std::string ro = dir.Path() + "ro";
+        mkdir(ro.c_str(), 0555);
+        ScopedEnv xdg("XDG_DATA_HOME", ro);
+        EXPECT_EQ(CreateWorkFolder("ZorSD"), ExecutableFolder());
+        // An existing work folder is used even when it is not writable.
+        chmod(ro.c_str(), 0755);
+        mkdir((ro + "/ZorSD").c_str(), 0555);
+        chmod(ro.c_str(), 0555);
+        EXPECT_EQ(CreateWorkFolder("ZorSD"), ro + "/ZorSD/");
+        chmod(ro.c_str(), 0755);
+    });
 }
 
 TEST_F(SettingsTest, FirstRunWritesTheMainWindowSection) {
@@ -234,14 +236,17 @@ TEST_F(SettingsTest, SettingsPathTakenByAFolder) {
 }
 
 TEST_F(SettingsTest, UnreadableOrUnwritableSettingsAreSurvived) {
-    if (zorsd::testkit::RunningAsRoot()) GTEST_SKIP() << "root ignores file permissions";
-    const std::string ini = Dir.File("ZorSD.ini");
-    WriteWholeFile(ini, "[FormMainSd]\r\nHints=0\r\n");
-    chmod(ini.c_str(), 0);
-    chmod(Dir.Path().c_str(), 0555); // neither deletable nor replaceable
-    Window main("FormMainSd", 0, 0, 865, 823);
-    EXPECT_TRUE(MainWindowRun(main).Hints); // unreadable: the default
-    chmod(Dir.Path().c_str(), 0755);
-    chmod(ini.c_str(), 0644);
-    EXPECT_EQ(ReadWholeFile(ini), "[FormMainSd]\r\nHints=0\r\n"); // unwritable: left alone
+    zorsd::testsupport::AsUnprivileged([] {
+        TempDir dir; // made by the unprivileged user
+        WorkFolder = dir.Path();
+        const std::string ini = dir.File("ZorSD.ini");
+        WriteWholeFile(ini, "[FormMainSd]\r\nHints=0\r\n");
+        chmod(ini.c_str(), 0);
+        chmod(dir.Path().c_str(), 0555); // neither deletable nor replaceable
+        Window main("FormMainSd", 0, 0, 865, 823);
+        EXPECT_TRUE(MainWindowRun(main).Hints); // unreadable: the default
+        chmod(dir.Path().c_str(), 0755);
+        chmod(ini.c_str(), 0644);
+        EXPECT_EQ(ReadWholeFile(ini), "[FormMainSd]\r\nHints=0\r\n"); // unwritable: left alone
+    });
 }
