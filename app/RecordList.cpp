@@ -70,7 +70,8 @@ TRecordList::TRecordList(QWidget* Parent)
     : QStackedWidget(Parent),
       FModel(new QStandardItemModel(0, std::size(Columns), this)),
       FIconView(new QListView(this)),
-      FReportView(new QTableView(this))
+      FReportView(new QTableView(this)),
+      FSpeaker(SpeakerIcon())
 {
     for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) {
         auto* Item = new QStandardItem(QString::fromUtf8(Columns[C].Title));
@@ -113,9 +114,8 @@ TRecordList::TRecordList(QWidget* Parent)
 
 void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems)
 {
-    static const QIcon Speaker = SpeakerIcon();
     QList<QStandardItem*> Row;
-    auto* First = new QStandardItem(Speaker, Caption);
+    auto* First = new QStandardItem(FSpeaker, Caption);
     First->setData(QByteArray(reinterpret_cast<const char*>(Header52), 52), HeaderRole);
     Row << First;
     for (int C = 1; C < static_cast<int>(std::size(Columns)); ++C) {

@@ -4,6 +4,7 @@
 // Each row keeps its own copy of the 52-byte recording header.
 #pragma once
 
+#include <QIcon>
 #include <QStackedWidget>
 
 #include <array>
@@ -58,6 +59,7 @@ private:
     QListView* FIconView;
     QTableView* FReportView;
     QItemSelectionModel* FSelection;
+    QIcon FSpeaker; // image 0 of every row
     int FStyle = vsReport;
 };
 
