@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWindow>
-#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -13,32 +12,9 @@
 #include <unistd.h>
 
 #include "app/Umain.h"
+#include "app/ZorApplication.h"
 
 namespace {
-
-// Errors that escape a handler end that action only: they are shown and the
-// loop goes on.
-class TZorApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* Receiver, QEvent* Event) override
-    {
-        try {
-            return QApplication::notify(Receiver, Event);
-        } catch (const std::exception& Error) {
-            ShowError(QString::fromStdString(Error.what()));
-        } catch (...) {
-            ShowError(QString());
-        }
-        return false;
-    }
-
-    static void ShowError(const QString& Text)
-    {
-        QMessageBox::critical(activeWindow(), applicationName(), Text);
-    }
-};
 
 int SignalPipe[2] = {-1, -1};
 
@@ -52,10 +28,8 @@ void OnSignal(int)
 
 int main(int argc, char* argv[])
 {
-    TZorApplication App(argc, argv);
-    App.setApplicationName(QStringLiteral("ZorSD"));
+    zorsd::TZorApplication App(argc, argv);
     try {
-
         zorsd::TMainWindowServices Services;
         for (const QString& Argument : App.arguments().mid(1))
             Services.ImagePaths << Argument;
@@ -88,9 +62,9 @@ int main(int argc, char* argv[])
         FormMainSd.FormCreate();
         App.exec();
     } catch (const std::exception& Error) {
-        TZorApplication::ShowError(QString::fromStdString(Error.what()));
+        zorsd::TZorApplication::ShowError(QString::fromStdString(Error.what()));
     } catch (...) {
-        TZorApplication::ShowError(QString());
+        zorsd::TZorApplication::ShowError(QString());
     }
     return 0;
 }

@@ -1,0 +1,24 @@
+// TZorApplication: the application object. An error that escapes an event
+// handler ends that action only: it is shown in a message box and the
+// message loop goes on.
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+namespace zorsd {
+
+class TZorApplication : public QApplication {
+public:
+    TZorApplication(int& Argc, char** Argv);
+
+    bool notify(QObject* Receiver, QEvent* Event) override;
+
+    // The standard error display: a message box with the error's text.
+    static void ShowError(const QString& Text);
+    // Where escaped errors go; tests record them instead of showing a box.
+    std::function<void(const QString&)> ErrorDisplay = &TZorApplication::ShowError;
+};
+
+} // namespace zorsd
