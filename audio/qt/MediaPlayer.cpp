@@ -101,8 +101,18 @@ bool TMediaPlayer::ReachedEnd() const {
 }
 
 void TMediaPlayer::CheckEnd() const {
-    if (!ReachedEnd()) return;
+    if (!FPlaying || !FSink) return;
     auto* Self = const_cast<TMediaPlayer*>(this);
+    if (FSink->state() == QAudio::StoppedState && FSink->error() != QAudio::NoError) {
+        // The sound output went away mid-play: stopped where it was.
+        Self->FPositionMs = ClampMs(FPlayStartMs + PlayedMs());
+        Self->FError = "Воспроизведение прервано: звуковой вывод недоступен (ошибка " +
+                       std::to_string(static_cast<int>(FSink->error())) + ")";
+        Self->HaltSink();
+        Self->FPlaying = false;
+        return;
+    }
+    if (!ReachedEnd()) return;
     Self->HaltSink();
     Self->FPlaying = false;
     Self->FPositionMs = FLengthMs;

@@ -270,6 +270,22 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(Player.Position(), At);
     }
+
+    // Runs last: it takes the server away in the middle of a playback.
+    void losingTheServerStopsThePlayback() {
+        if (!FSkipReason.isEmpty()) QSKIP(qPrintable(FSkipReason));
+        TMediaPlayer Player;
+        Player.SetFileName(PathOf("tone.wav").toStdString());
+        std::string Error;
+        QVERIFY2(Player.Open(Error), Error.c_str());
+        Player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(Player.Position() > 100, 5000);
+        ::kill(static_cast<pid_t>(FServerPid), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(Player.Mode() != TPlayerMode::Playing, 10000);
+        QCOMPARE(Player.Mode(), TPlayerMode::Stopped);
+        QVERIFY(Player.Position() < 1200);
+        QVERIFY(!Player.ErrorText().empty());
+    }
 };
 
 // A server that is not there: Open names the missing sound output. Run in a
