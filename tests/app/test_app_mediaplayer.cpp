@@ -1,7 +1,11 @@
 // The real player end to end: a private PulseAudio server with a null sink is
-// started by the test, a recording is played through TMediaPlayer while
-// parecord records the sink's monitor, and the recorded sound is measured.
-#include <QCoreApplication>
+// started by the test, recordings are played through TMediaPlayer, alone and
+// from the main window, while parecord records the sink's monitor, and the
+// recorded sound is measured.
+#include <QApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,10 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "app/Umain.h"
 #include "audio/Mmio.h"
 #include "audio/WavRead.h"
 #include "audio/qt/MediaPlayer.h"
+#include "store/CardImage.h"
 #include "support/File.h"
+#include "tests/app/aid_MainWindowRig.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
 
@@ -41,6 +50,21 @@ bool WriteToneWav(const QString& Path, int Hz, int Ms, int Amplitude) {
     const bool Ok = WriteWavFile(RecordWaveFormat(), Raw, Path.toStdString());
     DeleteFileAt(Raw);
     return Ok;
+}
+
+// The recorder's companded bytes of a tone: for each sample the byte whose
+// expansion comes nearest.
+std::vector<uint8_t> CompandedTone(int Hz, size_t Count, int Amplitude) {
+    std::vector<uint8_t> Bytes(Count);
+    for (size_t I = 0; I < Count; ++I) {
+        const double Want = Amplitude * std::sin(2 * M_PI * Hz * static_cast<double>(I) / Rate);
+        int Best = 0;
+        for (int B = 1; B < 256; ++B)
+            if (std::abs(ExpandSample(static_cast<uint8_t>(B)) - Want) < std::abs(ExpandSample(static_cast<uint8_t>(Best)) - Want))
+                Best = B;
+        Bytes[I] = static_cast<uint8_t>(Best);
+    }
+    return Bytes;
 }
 
 struct TBurst {
@@ -96,6 +120,33 @@ class TestMediaPlayer : public QObject {
     QString FSkipReason;
 
     QString PathOf(const QString& Name) const { return FDir.filePath(Name); }
+
+    // Records the null sink's monitor into Name. A stream of silence keeps the
+    // sink running, so its monitor delivers from the first moment.
+    void StartListening(QProcess& Keeper, QProcess& Recorder, const QString& Name) {
+        Keeper.start("pacat", {"--playback", "-d", "null", "--rate=8000", "--channels=1", "--format=s16le",
+                               "--latency-msec=20", "--raw", "/dev/zero"});
+        QVERIFY(Keeper.waitForStarted(5000));
+        Recorder.start("parecord", {"-d", "null.monitor", "--rate=8000", "--channels=1", "--format=s16le",
+                                    "--file-format=wav", "--latency-msec=20", PathOf(Name)});
+        QVERIFY(Recorder.waitForStarted(5000));
+        QTest::qWait(1500);
+    }
+
+    std::vector<TBurst> StopListening(QProcess& Keeper, QProcess& Recorder, const QString& Name) {
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(Recorder.processId()), SIGINT);
+        Recorder.waitForFinished(5000);
+        Keeper.kill();
+        Keeper.waitForFinished(5000);
+        TWavPcm Heard;
+        std::string Error;
+        if (!ReadWavPcm(PathOf(Name).toStdString(), Heard, Error)) {
+            qWarning("%s", Error.c_str());
+            return {};
+        }
+        return FindBursts(Heard);
+    }
 
     // A private server: its own runtime folder, a null sink, anonymous access
     // (a root test run has no per-user cookie to share with the client).
@@ -206,18 +257,8 @@ private slots:
     // Plays the whole tone, then its second half, and listens to the sink.
     void playsIntoTheSoundServer() {
         if (!FSkipReason.isEmpty()) QSKIP(qPrintable(FSkipReason));
-        // A stream of silence keeps the null sink running, so its monitor
-        // delivers from the first moment and no start of a tone is lost.
-        QProcess Keeper;
-        Keeper.start("pacat", {"--playback", "-d", "null", "--rate=8000", "--channels=1", "--format=s16le",
-                               "--latency-msec=20", "--raw", "/dev/zero"});
-        QVERIFY(Keeper.waitForStarted(5000));
-        QProcess Recorder;
-        Recorder.start("parecord", {"-d", "null.monitor", "--rate=8000", "--channels=1", "--format=s16le",
-                                    "--file-format=wav", "--latency-msec=20", PathOf("heard.wav")});
-        QVERIFY(Recorder.waitForStarted(5000));
-        QTest::qWait(1500);
-
+        QProcess Keeper, Recorder;
+        StartListening(Keeper, Recorder, "heard.wav");
         TMediaPlayer Player;
         Player.SetFileName(PathOf("tone.wav").toStdString());
         std::string Error;
@@ -237,15 +278,7 @@ private slots:
         PlayToTheEnd(Player, Positions);
         QCOMPARE(Player.Position(), 1200);
 
-        QTest::qWait(300);
-        ::kill(static_cast<pid_t>(Recorder.processId()), SIGINT);
-        QVERIFY(Recorder.waitForFinished(5000));
-        Keeper.kill();
-        Keeper.waitForFinished(5000);
-
-        TWavPcm Heard;
-        QVERIFY2(ReadWavPcm(PathOf("heard.wav").toStdString(), Heard, Error), Error.c_str());
-        const std::vector<TBurst> Bursts = FindBursts(Heard);
+        const std::vector<TBurst> Bursts = StopListening(Keeper, Recorder, "heard.wav");
         QString Seen;
         for (const TBurst& B : Bursts) Seen += QString(" [%1 ms from %2, %3 Hz]").arg(B.LengthMs).arg(B.StartMs).arg(B.Hz);
         QVERIFY2(Bursts.size() == 2, qPrintable("bursts:" + Seen));
@@ -269,6 +302,46 @@ private slots:
         QCOMPARE(Player.Mode(), TPlayerMode::Stopped);
         QTest::qWait(100);
         QCOMPARE(Player.Position(), At);
+    }
+
+    // The window with the real player: Play on the current row is heard for
+    // the recording's length, the panel follows it and comes back to rest.
+    void windowPlaysTheCurrentRowToTheEnd() {
+        if (!FSkipReason.isEmpty()) QSKIP(qPrintable(FSkipReason));
+        testkit::TempDir Dir;
+        TCardRecording Tone;
+        Tone.Slot = 1;
+        Tone.Header = MakeRecordHeader(1, 16, 0, "5501", "1"); // 16 sectors: 1024 ms
+        Tone.Audio = CompandedTone(400, 16 * 512, 12000);
+        const std::string Image = testkit::TCardBuilder(1).Recording(Tone).Write(Dir.File("card.img"));
+        TMediaPlayer RealPlayer; // outlives the window that uses it
+        testaid::TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Image)});
+        Rig.Services.Player = &RealPlayer;
+        TFormMainSd& F = Rig.Start();
+        F.show();
+        QVERIFY(Rig.WaitForScanEnd());
+
+        QProcess Keeper, Recorder;
+        StartListening(Keeper, Recorder, "window.wav");
+        F.BitBtnPlayClick();
+        QTRY_VERIFY_WITH_TIMEOUT(F.PosUpdateTimer->isActive(), 5000);
+        QCOMPARE(F.TrackBarPos->maximum(), 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(F.LabelPos->text() == "00:00/00:01", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!F.PosUpdateTimer->isActive(), 10000);
+        QCOMPARE(F.LabelPos->text(), QStringLiteral("00:00/00:00"));
+        QCOMPARE(F.TrackBarPos->value(), 0);
+        QVERIFY(RealPlayer.IsOpen());
+        QCOMPARE(RealPlayer.Position(), 0);
+        QCOMPARE(Rig.Dialogs.CountOf("Error"), 0);
+        const std::vector<TBurst> Bursts = StopListening(Keeper, Recorder, "window.wav");
+
+        QString Seen;
+        for (const TBurst& B : Bursts) Seen += QString(" [%1 ms, %2 Hz]").arg(B.LengthMs).arg(B.Hz);
+        QVERIFY2(Bursts.size() == 1, qPrintable("bursts:" + Seen));
+        QVERIFY2(std::abs(Bursts[0].LengthMs - 1024) <= 40, qPrintable(Seen));
+        QVERIFY2(std::abs(Bursts[0].Hz - 400) <= 20, qPrintable(Seen));
+        qInfo("window heard:%s", qPrintable(Seen));
+        Rig.Close();
     }
 
     // Runs last: it takes the server away in the middle of a playback.
@@ -309,7 +382,7 @@ static int ProbeWithoutServer(const char* WavPath) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--probe-without-server") return ProbeWithoutServer(argv[2]);
-    QCoreApplication App(argc, argv);
+    QApplication App(argc, argv);
     TestMediaPlayer Test;
     return QTest::qExec(&Test, argc, argv);
 }
