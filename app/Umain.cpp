@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -399,7 +400,12 @@ bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event)
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-void TFormMainSd::ApplyHints(bool On) { FHintsOn = On; }
+void TFormMainSd::ApplyHints(bool On)
+{
+    FHintsOn = On;
+    if (!On)
+        QToolTip::hideText();
+}
 
 void TFormMainSd::SetSkinName(const QString& Name)
 {

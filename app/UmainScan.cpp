@@ -188,9 +188,10 @@ void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer)
     QStringList Columns{QString::fromStdString(AddressText(H)), QString::fromStdString(ConsoleText(H)),
                         QString::fromStdString(StartTimeText(H, FormatSettings)),
                         QString::fromStdString(DurationText(H, FormatSettings)), QString::fromStdString(SizeText(H))};
-    ListView1->setUpdatesEnabled(false);
+    // One appendRow of the whole row: the view repaints once per recording.
+    // (Switching the view's updates off and on around it would repaint the
+    // whole list each time, twice as slow on a busy card.)
     ListView1->AddRow(QString::fromStdString(RecordCaption(H)), SectorBuffer, Columns);
-    ListView1->setUpdatesEnabled(true);
     StatusPanels[0]->setText(QStringLiteral("Записей: %1").arg(ListView1->Count()));
     StatusPanels[1]->setText(QStringLiteral("Всего записей: %1").arg(SlotCountOf(TotalSectors)));
 }
