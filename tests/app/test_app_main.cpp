@@ -72,6 +72,7 @@ private slots:
     void physicalKeyOfRussianLetters_data();
     void physicalKeyOfRussianLetters();
     void ctrlAWithRussianLayoutSelectsAllRows();
+    void ctrlWAndCtrlRReachTheImageCommands();
     void navigationKeyReleasePreparesTheRow();
     void debugPanelKeepsLinesAndClears();
     void spaceEscAndDoubleClickDriveThePlayer();
@@ -327,6 +328,22 @@ void TestMain::ctrlAWithRussianLayoutSelectsAllRows()
     QCOMPARE(F.ListView1->SelectedCount(), 1);
     SendKey(&F, QEvent::KeyPress, 0x424, Qt::ControlModifier, QStringLiteral("ф"), 38);
     QCOMPARE(F.ListView1->SelectedCount(), 3);
+}
+
+// Ctrl+W works although its menu item is never shown; both ask first.
+void TestMain::ctrlWAndCtrlRReachTheImageCommands()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    SendKey(&F, QEvent::KeyPress, 0x426, Qt::ControlModifier, QStringLiteral("ц"), 25); // W
+    QCOMPARE(Rig.Dialogs.CountOf("YesNo"), 1);
+    QCOMPARE(Rig.Dialogs.Calls.back().Text, QStringLiteral("Записать файловую систему на SD карту?"));
+    SendKey(&F, QEvent::KeyPress, 0x41a, Qt::ControlModifier, QStringLiteral("к"), 27); // R
+    QCOMPARE(Rig.Dialogs.CountOf("YesNo"), 2);
+    QCOMPARE(Rig.Dialogs.Calls.back().Text, QStringLiteral("Прочитать файловую систему с SD карты?"));
+    SendKey(&F, QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+    QCOMPARE(Rig.Dialogs.Calls.size(), size_t(2));
 }
 
 // Holding a key only prepares the row reached when it is let go.
