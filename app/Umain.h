@@ -214,11 +214,15 @@ private:
     int FDebugWidth = 427;
     bool FUpdatingDriveList = false;
     QMenu* FSkinMenu = nullptr;
+    // While a scan adds rows, the list is painted by this timer a few times
+    // a second instead of once per row.
+    QTimer* FListPaintTimer = nullptr;
 
     void BuildLayout();
     void BuildMenus();
     void ApplyHints(bool On);
     void JoinRetiredScans();
+    void HoldListPainting(bool Hold);
 };
 
 } // namespace zorsd

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <chrono>
 
@@ -135,6 +136,7 @@ void TFormMainSd::ButtonFindSDClick()
     ProgressBar1->setRange(0, Slots);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
+    HoldListPainting(true);
     FScanThread = std::make_unique<ThreadSd>(this, DrivePath, TotalSectors);
     FScanThread->Start();
 }
@@ -143,6 +145,7 @@ void TFormMainSd::ResetRecordView()
 {
     OpenPlayerFile(QString());
     StopScan(true);
+    HoldListPainting(false);
     ListView1->Clear();
     for (QLabel* Panel : StatusPanels)
         Panel->clear();
@@ -188,9 +191,7 @@ void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer)
     QStringList Columns{QString::fromStdString(AddressText(H)), QString::fromStdString(ConsoleText(H)),
                         QString::fromStdString(StartTimeText(H, FormatSettings)),
                         QString::fromStdString(DurationText(H, FormatSettings)), QString::fromStdString(SizeText(H))};
-    // One appendRow of the whole row: the view repaints once per recording.
-    // (Switching the view's updates off and on around it would repaint the
-    // whole list each time, twice as slow on a busy card.)
+    // One appendRow of the whole row: one change of the view per recording.
     ListView1->AddRow(QString::fromStdString(RecordCaption(H)), SectorBuffer, Columns);
     StatusPanels[0]->setText(QStringLiteral("Записей: %1").arg(ListView1->Count()));
     StatusPanels[1]->setText(QStringLiteral("Всего записей: %1").arg(SlotCountOf(TotalSectors)));
@@ -205,6 +206,29 @@ void TFormMainSd::ScanShowProgress(int32_t Progress)
     } else {
         ProgressBar1->setValue(0);
         ProgressBar1->hide();
+        HoldListPainting(false);
+    }
+}
+
+// A busy card lists thousands of rows; painting the list after each one
+// would make the scan last minutes. The rows are added at once all the same.
+void TFormMainSd::HoldListPainting(bool Hold)
+{
+    if (!FListPaintTimer) {
+        FListPaintTimer = new QTimer(this);
+        FListPaintTimer->setInterval(150);
+        connect(FListPaintTimer, &QTimer::timeout, this, [this] {
+            ListView1->setUpdatesEnabled(true);
+            ListView1->repaint();
+            ListView1->setUpdatesEnabled(false);
+        });
+    }
+    if (Hold) {
+        ListView1->setUpdatesEnabled(false);
+        FListPaintTimer->start();
+    } else if (FListPaintTimer->isActive()) {
+        FListPaintTimer->stop();
+        ListView1->setUpdatesEnabled(true);
     }
 }
 

@@ -78,6 +78,7 @@ void TestMainScan::choosingAnImageShowsGeometryAndListsRecordings()
     QCOMPARE(F.ListView1->CurrentRow(), 0);
     QVERIFY(!F.PanelPlay->isHidden());
     QVERIFY(F.ProgressBar1->isHidden());
+    QVERIFY(F.ListView1->updatesEnabled()); // painted per row again once the scan is over
 }
 
 void TestMainScan::readFailureKeepsTheRowsFoundSoFar()
@@ -98,6 +99,7 @@ void TestMainScan::readFailureKeepsTheRowsFoundSoFar()
     QCOMPARE(F.ListBox1->item(0)->text(), QStringLiteral("Не удалось прочитать сектор 14064 (Запись 3) ..."));
     QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 15.4 %"));
     QVERIFY(F.PanelDebug->isHidden()); // the log fills while hidden
+    QVERIFY(F.ListView1->updatesEnabled());
 }
 
 // The worker is fed the card's sector count directly, so small counts are possible.
@@ -128,6 +130,7 @@ void TestMainScan::usedShareDependsOnSlotCount()
     QCOMPARE(F.StatusPanels[1]->text(), Panel1);
     QCOMPARE(F.StatusPanels[2]->text(), Panel2);
     QVERIFY(F.PanelPlay->isHidden());
+    QVERIFY(F.ListView1->updatesEnabled());
 }
 
 // The worker waits inside each of its calls until the window thread runs it,
@@ -142,6 +145,7 @@ void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
     TFormMainSd& F = Rig.Start();
     QTRY_COMPARE_WITH_TIMEOUT(F.ListView1->Count(), 2, 60000);
     QVERIFY(!F.ProgressBar1->isHidden());
+    QVERIFY(!F.ListView1->updatesEnabled()); // painted by a timer while rows pour in
 
     F.ListView1->SelectRow(1);
     F.ListView1Click();
@@ -189,6 +193,7 @@ void TestMainScan::closingDuringScanWaitsAndWritesSettings()
     QVERIFY(F.ScanThread()->Finished());
     // The end-of-scan steps ran inside the wait.
     QVERIFY(F.ProgressBar1->isHidden());
+    QVERIFY(F.ListView1->updatesEnabled());
     QVERIFY(F.StatusPanels[2]->text().startsWith(QStringLiteral("Использовано: ")));
     QVERIFY(SettingsFile == nullptr);
     const std::string Ini = zorsd::testkit::ReadWholeFile(Rig.SettingsPath());
