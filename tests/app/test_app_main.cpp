@@ -250,13 +250,26 @@ void TestMain::driveListFiltersAndTakesTheReservedDrive()
     QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("sda:   FIXED"));
     QCOMPARE(F.ListBoxDisk->currentRow(), 2);
 
-    // Choosing a drive that cannot be opened: a log line, no card.
-    F.ListBoxDisk->setCurrentRow(1); // keyboard-like change: chooses at once
+    // A click on a drive that cannot be opened: one log line, no card.
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    const int LinesBefore = F.ListBox1->count();
+    QTest::mouseClick(F.ListBoxDisk->viewport(), Qt::LeftButton, {},
+                      F.ListBoxDisk->visualItemRect(F.ListBoxDisk->item(1)).center());
+    QCOMPARE(F.ListBoxDisk->currentRow(), 1);
     QCOMPARE(F.TotalSectors, 0);
     QCOMPARE(F.LabelCylinders->text(), QString());
     QVERIFY(!F.mRead->isEnabled());
-    QVERIFY(F.ListBox1->count() >= 1);
-    QVERIFY(F.ListBox1->item(F.ListBox1->count() - 1)->text().startsWith(QStringLiteral("Ошибка CreateFile: ")));
+    QCOMPARE(F.ListBox1->count(), LinesBefore + 1);
+    QVERIFY(F.ListBox1->item(LinesBefore)->text().startsWith(QStringLiteral("Ошибка CreateFile: ")));
+
+    // Moving down with the keyboard chooses the next drive at once.
+    F.ListBoxDisk->setFocus();
+    QTest::keyClick(F.ListBoxDisk, Qt::Key_Down);
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListBoxDisk->currentRow(), 2);
+    QCOMPARE(F.TotalSectors, 64260);
+    QCOMPARE(F.ListView1->Count(), 1);
 }
 
 void TestMain::ctrlLettersMatchThePhysicalKey_data()
