@@ -1,5 +1,7 @@
 #include "app/BoundsAdapter.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QWidget>
 
 namespace zorsd {
@@ -10,6 +12,51 @@ namespace zorsd {
 namespace {
 int FrameExtraWidth(const QWidget* W) { return W->frameGeometry().width() - W->width(); }
 int FrameExtraHeight(const QWidget* W) { return W->frameGeometry().height() - W->height(); }
+
+const char* const PendingWidth = "zorsdPendingOuterWidth";
+const char* const PendingHeight = "zorsdPendingOuterHeight";
+
+// A window manager frames a window only once it is mapped, so an outer size
+// restored before that was applied as if there were no frame. When the window
+// is first activated its frame is known: the stored outer size is applied
+// again, keeping the window's centre, so a remembered size does not grow by
+// the frame on every use.
+class TPendingOuterSize : public QObject {
+public:
+    explicit TPendingOuterSize(QWidget* Widget) : QObject(Widget) { Widget->installEventFilter(this); }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::WindowActivate) {
+            auto* W = static_cast<QWidget*>(Watched);
+            Reapply(W);
+            W->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static void Reapply(QWidget* W) {
+        const QVariant Wv = W->property(PendingWidth), Hv = W->property(PendingHeight);
+        W->setProperty(PendingWidth, QVariant());
+        W->setProperty(PendingHeight, QVariant());
+        const int Width = Wv.isValid() ? Wv.toInt() - FrameExtraWidth(W) : W->width();
+        const int Height = Hv.isValid() ? Hv.toInt() - FrameExtraHeight(W) : W->height();
+        if (Width == W->width() && Height == W->height()) return;
+        const QPoint Centre = W->geometry().center();
+        W->resize(Width, Height);
+        QRect R = W->geometry();
+        R.moveCenter(Centre);
+        W->move(W->pos() + (R.topLeft() - W->geometry().topLeft()));
+    }
+};
+
+void KeepUntilFramed(QWidget* W, const char* Name, int Value) {
+    if (W->isVisible()) return;
+    const bool AlreadyPending = W->property(PendingWidth).isValid() || W->property(PendingHeight).isValid();
+    W->setProperty(Name, Value);
+    if (!AlreadyPending) new TPendingOuterSize(W);
+}
 } // namespace
 
 std::string TBoundsAdapter::WindowName() const { return FWidget->objectName().toStdString(); }
@@ -25,11 +72,13 @@ void TBoundsAdapter::SetTop(int Value) { FWidget->move(FWidget->frameGeometry().
 void TBoundsAdapter::SetWidth(int Value)
 {
     FWidget->resize(Value - FrameExtraWidth(FWidget), FWidget->height());
+    KeepUntilFramed(FWidget, PendingWidth, Value);
 }
 
 void TBoundsAdapter::SetHeight(int Value)
 {
     FWidget->resize(FWidget->width(), Value - FrameExtraHeight(FWidget));
+    KeepUntilFramed(FWidget, PendingHeight, Value);
 }
 
 } // namespace zorsd

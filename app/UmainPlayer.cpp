@@ -102,6 +102,12 @@ void TFormMainSd::PosUpdateTimerTimer() {
     LabelPos->setText(FormatPlayTime(Position) + "/" + FormatPlayTime(Length));
     TrackBarPos->setValue(Position);
     FrameWave1->SetPlayPosition(Position);
+    // The sound output went away mid-play: stop following and say why.
+    if (P.Mode() == TPlayerMode::Stopped && Position != Length && !P.ErrorText().empty()) {
+        PosUpdateTimer->stop();
+        ShowPlayerError(*this, P.ErrorText());
+        return;
+    }
     if (P.Mode() == TPlayerMode::Stopped && Length != 0 && Position == Length) {
         P.Stop();
         P.Seek(0);

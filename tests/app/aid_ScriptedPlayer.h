@@ -21,6 +21,11 @@ public:
 
     // Moves the clock: a playing player advances, stopping at the length.
     void Advance(int Ms);
+    // The sound output goes away mid-play: stopped where it was, with a reason.
+    void LoseOutput(const std::string& Why) {
+        FPlaying = false;
+        FError = Why;
+    }
     // Operations in order, e.g. "open", "close", "play 5000", "stop", "seek 0".
     std::vector<std::string> Calls;
     int Count(const std::string& Call) const; // calls equal to Call or starting with Call + " "

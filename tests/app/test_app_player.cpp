@@ -257,6 +257,21 @@ private slots:
         QVERIFY(!R.F->PosUpdateTimer->isActive());
     }
 
+    void aSoundOutputLostMidPlayEndsTheFollowingWithItsReason() {
+        TPlayerRig R;
+        QVERIFY(R.Ready());
+        R.StartPlaying();
+        R.P->Advance(500);
+        R.F->PosUpdateTimerTimer();
+        QVERIFY(R.Playing());
+        R.P->LoseOutput("Воспроизведение прервано");
+        R.F->PosUpdateTimerTimer();
+        QVERIFY(!R.F->PosUpdateTimer->isActive());
+        QCOMPARE(R.Rig->Dialogs.CountOf("Error"), 1);
+        QCOMPARE(R.Rig->Dialogs.Calls.back().Text, QString("Воспроизведение прервано"));
+        QCOMPARE(R.F->LabelPos->text(), QString("00:00/00:02"));
+    }
+
     void preparationFollowsTheFirstSelectedRow() {
         TPlayerRig R;
         QVERIFY(R.Ready());
