@@ -32,27 +32,27 @@ public:
     }
 
     // No overwrite question: the callers replace the chosen file as designed.
-    bool SaveFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) override {
-        QFileDialog dialog(Owner, Spec.Title, FileName, Spec.Filter);
+    bool SaveFile(QWidget* Owner, const TFileDialogOptions& Options, QString& FileName) override {
+        QFileDialog dialog(Owner, Options.Title, FileName, Options.Filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        dialog.setDefaultSuffix(Spec.DefaultSuffix);
+        dialog.setDefaultSuffix(Options.DefaultSuffix);
         QString chosen;
         if (!Run(dialog, chosen)) return false;
         // The toolkit's dialog skips its default suffix when the typed name
         // matched an entry of its view; a bare name always gets it here.
-        if (!Spec.DefaultSuffix.isEmpty() && !QFileInfo(chosen).fileName().contains(QLatin1Char('.')))
-            chosen += QLatin1Char('.') + Spec.DefaultSuffix;
+        if (!Options.DefaultSuffix.isEmpty() && !QFileInfo(chosen).fileName().contains(QLatin1Char('.')))
+            chosen += QLatin1Char('.') + Options.DefaultSuffix;
         FileName = chosen;
         return true;
     }
 
-    bool OpenFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) override {
-        QFileDialog dialog(Owner, Spec.Title, FileName, Spec.Filter);
+    bool OpenFile(QWidget* Owner, const TFileDialogOptions& Options, QString& FileName) override {
+        QFileDialog dialog(Owner, Options.Title, FileName, Options.Filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(Spec.DefaultSuffix);
+        dialog.setDefaultSuffix(Options.DefaultSuffix);
         return Run(dialog, FileName);
     }
 

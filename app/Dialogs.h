@@ -9,7 +9,7 @@ class QWidget;
 
 namespace zorsd {
 
-struct TFileDialogSpec {
+struct TFileDialogOptions {
     QString Title;            // empty: the toolkit's default title
     QString Filter;           // e.g. "Файловая система ZOR (*.zrs)"
     QString DefaultSuffix;    // e.g. "zrs"
@@ -24,8 +24,8 @@ public:
     // Value is replaced only when the user confirms.
     virtual bool AskText(QWidget* Owner, const QString& Caption, const QString& Prompt, QString& Value) = 0;
     // FileName is the proposed name in, the chosen one out (only on true).
-    virtual bool SaveFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) = 0;
-    virtual bool OpenFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) = 0;
+    virtual bool SaveFile(QWidget* Owner, const TFileDialogOptions& Options, QString& FileName) = 0;
+    virtual bool OpenFile(QWidget* Owner, const TFileDialogOptions& Options, QString& FileName) = 0;
     // Folder is the starting folder in, the chosen one out (only on true).
     virtual bool ChooseFolder(QWidget* Owner, const QString& Caption, QString& Folder) = 0;
     virtual void ShowAbout(QWidget* Owner) = 0;

@@ -86,9 +86,9 @@ void TFormMainSd::mAllDrivesClick() { FillDriveList(); } // the action toggled i
 void TFormMainSd::mOpenImageClick()
 {
     QString Name;
-    TFileDialogSpec Spec{QStringLiteral("Открыть образ карты"),
+    TFileDialogOptions Options{QStringLiteral("Открыть образ карты"),
                          QStringLiteral("Образы карт (*.img *.bin *.raw);;Все файлы (*)"), QString()};
-    if (Dialogs().OpenFile(this, Spec, Name) && !Name.isEmpty())
+    if (Dialogs().OpenFile(this, Options, Name) && !Name.isEmpty())
         AddImagePath(Name);
 }
 

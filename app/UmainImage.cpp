@@ -38,8 +38,8 @@ void TFormMainSd::ReadFileSystemImage() {
     if (!Dialogs().AskYesNo(this, QStringLiteral("Прочитать файловую систему с SD карты?"), QStringLiteral("Внимание")))
         return;
     QString Name = SettingText("Zrs");
-    const TFileDialogSpec Spec{QString(), ZrsFilter, QStringLiteral("zrs")};
-    if (!Dialogs().SaveFile(this, Spec, Name)) return;
+    const TFileDialogOptions Options{QString(), ZrsFilter, QStringLiteral("zrs")};
+    if (!Dialogs().SaveFile(this, Options, Name)) return;
     StoreSettingText("Zrs", Name);
 
     TImageOutcome Outcome;
@@ -55,8 +55,8 @@ void TFormMainSd::WriteFileSystemImage() {
     if (!Dialogs().AskYesNo(this, QStringLiteral("Записать файловую систему на SD карту?"), QStringLiteral("Внимание")))
         return;
     QString Name = SettingText("Zrs");
-    const TFileDialogSpec Spec{QStringLiteral("Файловая сисьме ZOR"), ZrsFilter, QStringLiteral("zrs")};
-    if (!Dialogs().OpenFile(this, Spec, Name)) return;
+    const TFileDialogOptions Options{QStringLiteral("Файловая сисьме ZOR"), ZrsFilter, QStringLiteral("zrs")};
+    if (!Dialogs().OpenFile(this, Options, Name)) return;
     StoreSettingText("Zrs", Name);
 
     TImageOutcome Outcome;

@@ -30,8 +30,8 @@ void TFormMainSd::BitBtnSaveClick() {
         if (!PrepareCurrentRecord()) return;
         if (!FileExists(RecordWav)) return;
         QString Name = QFile::decodeName(QByteArray::fromStdString(SaveFileName));
-        const TFileDialogSpec Spec{QString(), QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
-        if (!Dialogs().SaveFile(this, Spec, Name)) return;
+        const TFileDialogOptions Options{QString(), QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+        if (!Dialogs().SaveFile(this, Options, Name)) return;
         const std::string Target = QFile::encodeName(Name).toStdString();
         DeleteFileAt(Target);
         CopyFileOver(RecordWav, Target);

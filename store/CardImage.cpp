@@ -44,21 +44,21 @@ void FillFileSystemSector(uint8_t* Sector, uint32_t S) {
     for (int i = 0; i < 4; ++i) Sector[i] = static_cast<uint8_t>(S >> (8 * i));
 }
 
-bool WriteFileSystemArea(int Fd, const TCardImageSpec& Spec, uint64_t ImageBytes) {
+bool WriteFileSystemArea(int Fd, const TCardImageLayout& Layout, uint64_t ImageBytes) {
     uint8_t Sector[SectorSize] = {};
     std::memcpy(Sector, "Ei62", 4);
     uint64_t AreaSectors = 1;
-    const size_t Entries = std::min<size_t>(Spec.FileSystemTable.size(), 127);
+    const size_t Entries = std::min<size_t>(Layout.FileSystemTable.size(), 127);
     for (size_t k = 0; k < Entries; ++k) {
-        PutU16(Sector + 4 + 4 * k, Spec.FileSystemTable[k].first);
-        PutU16(Sector + 6 + 4 * k, Spec.FileSystemTable[k].second);
+        PutU16(Sector + 4 + 4 * k, Layout.FileSystemTable[k].first);
+        PutU16(Sector + 6 + 4 * k, Layout.FileSystemTable[k].second);
     }
     // The table ends at the first entry tagged 0 or 0xFFFF; the zero bytes
     // after the given entries supply that end when the table has none.
     for (size_t k = 0; k < Entries; ++k) {
-        const uint16_t Tag = Spec.FileSystemTable[k].first;
+        const uint16_t Tag = Layout.FileSystemTable[k].first;
         if (Tag == 0 || Tag == 0xFFFF) break;
-        AreaSectors += Spec.FileSystemTable[k].second;
+        AreaSectors += Layout.FileSystemTable[k].second;
     }
     if (!WriteAt(Fd, 0, Sector, SectorSize)) return false;
     // Sectors beyond the image stay unwritten: a table may claim more than the
@@ -85,10 +85,10 @@ std::array<uint8_t, 16> PaddedField(const std::string& Bytes) {
 
 } // namespace
 
-bool WriteCardImage(const std::string& Path, const TCardImageSpec& Spec) {
-    const uint64_t ImageBytes = static_cast<uint64_t>(Spec.Cylinders) * SectorsPerCylinder * SectorBytes;
+bool WriteCardImage(const std::string& Path, const TCardImageLayout& Layout) {
+    const uint64_t ImageBytes = static_cast<uint64_t>(Layout.Cylinders) * SectorsPerCylinder * SectorBytes;
     // Everything must lie inside the image, so the file keeps its geometry.
-    for (const TCardRecording& R : Spec.Recordings) {
+    for (const TCardRecording& R : Layout.Recordings) {
         const uint64_t HeaderEnd = (static_cast<uint64_t>(R.Slot) * RecordSlotSectors + 1) * SectorBytes;
         const uint64_t AudioEnd =
             (static_cast<uint64_t>(R.Header.RecordNumber) * RecordSlotSectors + 1) * SectorBytes + R.Audio.size();
@@ -101,9 +101,9 @@ bool WriteCardImage(const std::string& Path, const TCardImageSpec& Spec) {
     const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (Fd < 0) return false;
     bool Ok = ftruncate(Fd, static_cast<off_t>(ImageBytes)) == 0;
-    if (Ok && Spec.WithFileSystem) Ok = WriteFileSystemArea(Fd, Spec, ImageBytes);
+    if (Ok && Layout.WithFileSystem) Ok = WriteFileSystemArea(Fd, Layout, ImageBytes);
 
-    for (const TCardRecording& R : Spec.Recordings) {
+    for (const TCardRecording& R : Layout.Recordings) {
         if (!Ok) break;
         TAudioRecordHeader H = R.Header;
         if (MagicIsEmpty(H)) std::memcpy(H.Magic.data(), "AUDIORECORD", 11);

@@ -19,7 +19,7 @@ struct TCardRecording {
     std::vector<uint8_t> Audio;         // companded bytes, written from Header.RecordNumber*4688+1
 };
 
-struct TCardImageSpec {
+struct TCardImageLayout {
     uint32_t Cylinders = 4;             // image size = Cylinders * 16065 * 512 bytes
     bool WithFileSystem = true;         // sector 0 with "Ei62" and a table
     std::vector<std::pair<uint16_t, uint16_t>> FileSystemTable{{1, 20}, {2, 11}}; // (Tag, Sectors)
@@ -28,7 +28,7 @@ struct TCardImageSpec {
 
 // Writes the image (sparse where nothing is written); false with errno on failure,
 // EINVAL when a header or audio would lie past the end of the image.
-bool WriteCardImage(const std::string& Path, const TCardImageSpec& Spec);
+bool WriteCardImage(const std::string& Path, const TCardImageLayout& Layout);
 
 // Header helper: Address/Console given as Windows-1251 bytes, padded with spaces.
 TAudioRecordHeader MakeRecordHeader(uint16_t RecordNumber, uint16_t SectorCount, uint32_t StartTime,

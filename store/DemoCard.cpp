@@ -136,10 +136,10 @@ bool WriteDemoCardImage(const std::string& Path, std::string& ErrorText) {
     }
     close(Probe);
 
-    TCardImageSpec Spec;
-    Spec.Cylinders = 8; // 128,520 sectors: 27 slots
-    Spec.WithFileSystem = true;
-    Spec.FileSystemTable = {{0x0001, 16}, {0x0002, 8}, {0x0003, 40}};
+    TCardImageLayout Layout;
+    Layout.Cylinders = 8; // 128,520 sectors: 27 slots
+    Layout.WithFileSystem = true;
+    Layout.FileSystemTable = {{0x0001, 16}, {0x0002, 8}, {0x0003, 40}};
 
     const auto& List = DemoRecordings();
     for (size_t Index = 0; Index < List.size(); ++Index) {
@@ -160,10 +160,10 @@ bool WriteDemoCardImage(const std::string& Path, std::string& ErrorText) {
         Rec.Audio.resize(Sectors * SectorSize, CompandSample(0));
         Rec.Header = MakeRecordHeader(R.Slot, static_cast<uint16_t>(Sectors), DateTimeToDeviceTime(R.Start),
                                       EncodeCp1251(R.Address), EncodeCp1251(R.Console));
-        Spec.Recordings.push_back(std::move(Rec));
+        Layout.Recordings.push_back(std::move(Rec));
     }
 
-    if (!WriteCardImage(Path, Spec)) {
+    if (!WriteCardImage(Path, Layout)) {
         ErrorText = "Не удалось записать образ карты: " + Path + " (" + SystemErrorText(errno) + ")";
         return false;
     }

@@ -49,15 +49,15 @@ bool TScriptedDialogs::AskText(QWidget*, const QString& Caption, const QString& 
     return Take(TextAnswers, Value);
 }
 
-bool TScriptedDialogs::SaveFile(QWidget*, const TFileDialogSpec& Spec, QString& FileName)
+bool TScriptedDialogs::SaveFile(QWidget*, const TFileDialogOptions& Options, QString& FileName)
 {
-    Calls.push_back({"Save", FileName, Spec.Title, Spec});
+    Calls.push_back({"Save", FileName, Options.Title, Options});
     return Take(SaveAnswers, FileName);
 }
 
-bool TScriptedDialogs::OpenFile(QWidget*, const TFileDialogSpec& Spec, QString& FileName)
+bool TScriptedDialogs::OpenFile(QWidget*, const TFileDialogOptions& Options, QString& FileName)
 {
-    Calls.push_back({"Open", FileName, Spec.Title, Spec});
+    Calls.push_back({"Open", FileName, Options.Title, Options});
     return Take(OpenAnswers, FileName);
 }
 

@@ -17,7 +17,7 @@ struct TDialogCall {
     QString Kind;    // "Info", "Error", "YesNo", "Text", "Save", "Open", "Folder", "About"
     QString Text;    // message text, prompt, or the proposed name / starting folder
     QString Caption; // caption or title
-    TFileDialogSpec Spec; // file dialogs only
+    TFileDialogOptions Options; // file dialogs only
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -40,8 +40,8 @@ public:
     void ShowErrorMessage(QWidget* Owner, const QString& Text, const QString& Caption) override;
     bool AskYesNo(QWidget* Owner, const QString& Text, const QString& Caption) override;
     bool AskText(QWidget* Owner, const QString& Caption, const QString& Prompt, QString& Value) override;
-    bool SaveFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) override;
-    bool OpenFile(QWidget* Owner, const TFileDialogSpec& Spec, QString& FileName) override;
+    bool SaveFile(QWidget* Owner, const TFileDialogOptions& Options, QString& FileName) override;
+    bool OpenFile(QWidget* Owner, const TFileDialogOptions& Options, QString& FileName) override;
     bool ChooseFolder(QWidget* Owner, const QString& Caption, QString& Folder) override;
     void ShowAbout(QWidget* Owner) override;
 

@@ -367,7 +367,7 @@ void TestDialogs::nestedWaitCursorsRestoreInReverse() {
 void TestDialogs::saveFileDialog() {
     testkit::TempDir dir;
     testkit::WriteWholeFile(dir.File("existing.zrs"), "old");
-    const TFileDialogSpec spec{"", QString::fromUtf8("Файловая система ZOR (*.zrs)"), "zrs"};
+    const TFileDialogOptions options{"", QString::fromUtf8("Файловая система ZOR (*.zrs)"), "zrs"};
     struct Case {
         const char* Typed;
         const char* Expected;
@@ -388,22 +388,22 @@ void TestDialogs::saveFileDialog() {
             edit->setText(QString::fromStdString(dir.File(c.Typed)));
             QTest::keyClick(edit, Qt::Key_Return);
         });
-        QVERIFY(RealDialogs().SaveFile(Owner, spec, name));
+        QVERIFY(RealDialogs().SaveFile(Owner, options, name));
         QVERIFY(seen->ClosedByStep);
         QVERIFY(!seen->ExtraWindow);
         QCOMPARE(name, QString::fromStdString(dir.File(c.Expected)));
-        QCOMPARE(filter, spec.Filter);
+        QCOMPARE(filter, options.Filter);
     }
     QString name = "unchanged";
     auto seen = WhenShown([](QDialog* d) { Key(d, Qt::Key_Escape); });
-    QVERIFY(!RealDialogs().SaveFile(Owner, spec, name));
+    QVERIFY(!RealDialogs().SaveFile(Owner, options, name));
     QCOMPARE(name, QString("unchanged"));
 }
 
 void TestDialogs::openFileDialogWantsAnExistingFile() {
     testkit::TempDir dir;
     testkit::WriteWholeFile(dir.File("card.zrs"), "image");
-    const TFileDialogSpec spec{QString::fromUtf8("Файловая система ZOR"),
+    const TFileDialogOptions options{QString::fromUtf8("Файловая система ZOR"),
                                QString::fromUtf8("Файловая система ZOR (*.zrs)"), "zrs"};
     QString name = QString::fromStdString(dir.File("missing.zrs"));
     bool stayedOpenOnMissing = false;
@@ -418,10 +418,10 @@ void TestDialogs::openFileDialogWantsAnExistingFile() {
         fd->selectFile(QString::fromStdString(dir.File("card.zrs")));
         static_cast<QDialog*>(fd)->accept(); // as the dialog's accept button does
     });
-    QVERIFY(RealDialogs().OpenFile(Owner, spec, name));
+    QVERIFY(RealDialogs().OpenFile(Owner, options, name));
     QVERIFY(stayedOpenOnMissing);
     QVERIFY(seen->ClosedByStep);
-    QCOMPARE(title, spec.Title);
+    QCOMPARE(title, options.Title);
     QCOMPARE(name, QString::fromStdString(dir.File("card.zrs")));
 }
 

@@ -156,9 +156,9 @@ private slots:
         QCOMPARE(Calls[0].Caption, QString("Внимание"));
         QCOMPARE(Calls[1].Kind, QString("Save"));
         QCOMPARE(Calls[1].Text, QString());             // no earlier image
-        QCOMPARE(Calls[1].Spec.Title, QString());       // the toolkit's default title
-        QCOMPARE(Calls[1].Spec.Filter, QString("Файловая система ZOR (*.zrs)"));
-        QCOMPARE(Calls[1].Spec.DefaultSuffix, QString("zrs"));
+        QCOMPARE(Calls[1].Options.Title, QString());       // the toolkit's default title
+        QCOMPARE(Calls[1].Options.Filter, QString("Файловая система ZOR (*.zrs)"));
+        QCOMPARE(Calls[1].Options.DefaultSuffix, QString("zrs"));
         QCOMPARE(Calls[2].Kind, QString("Info"));
         QCOMPARE(Calls[2].Text, QString("Файловая система успешно прочитана"));
         QCOMPARE(Calls[2].Caption, ImageQ);
@@ -180,8 +180,8 @@ private slots:
         QCOMPARE(Calls[0].Caption, QString("Внимание"));
         QCOMPARE(Calls[1].Kind, QString("Open"));
         QCOMPARE(Calls[1].Text, ImageQ);
-        QCOMPARE(Calls[1].Spec.Title, QString("Файловая сисьме ZOR"));
-        QCOMPARE(Calls[1].Spec.Filter, QString("Файловая система ZOR (*.zrs)"));
+        QCOMPARE(Calls[1].Options.Title, QString("Файловая сисьме ZOR"));
+        QCOMPARE(Calls[1].Options.Filter, QString("Файловая система ZOR (*.zrs)"));
         QCOMPARE(Calls[2].Kind, QString("Info"));
         QCOMPARE(Calls[2].Text, QString("Файловая система успешно записана"));
         QCOMPARE(Calls[2].Caption, ImageQ);
@@ -316,8 +316,8 @@ private slots:
         QCOMPARE(Asked.size(), size_t{1});
         QCOMPARE(Asked[0].Text, QString::fromStdString(Form.SaveFileName));
         QVERIFY(!Form.SaveFileName.empty());
-        QCOMPARE(Asked[0].Spec.Filter, QString("Wave files (*.wav)"));
-        QCOMPARE(Asked[0].Spec.DefaultSuffix, QString("wav"));
+        QCOMPARE(Asked[0].Options.Filter, QString("Wave files (*.wav)"));
+        QCOMPARE(Asked[0].Options.DefaultSuffix, QString("wav"));
         QCOMPARE(Rig->Dialogs.CountOf("Folder"), 0);
         QVERIFY(ReadWholeFile(Target) == ReadWholeFile(WorkFolder + "record.wav"));
         QCOMPARE(ReadWholeFile(Target).size(), size_t{46 + 4 * 512 * 2});

@@ -46,10 +46,10 @@ struct TExtractFixture : ::testing::Test {
         ASSERT_EQ(::mkdir(Work.c_str(), 0700), 0);
     }
     void MakeImage(uint32_t Cylinders, std::vector<TCardRecording> Recordings) {
-        TCardImageSpec Spec;
-        Spec.Cylinders = Cylinders;
-        Spec.Recordings = std::move(Recordings);
-        ASSERT_TRUE(WriteCardImage(Image, Spec));
+        TCardImageLayout Layout;
+        Layout.Cylinders = Cylinders;
+        Layout.Recordings = std::move(Recordings);
+        ASSERT_TRUE(WriteCardImage(Image, Layout));
     }
     bool Extract(const TAudioRecordHeader& H) {
         return ExtractRecord(Image, H, Work, TFormatSettings{}, Log, SaveName);

@@ -45,12 +45,12 @@ struct THeaderCollector : TScanListener {
 
 TEST(CardImage, LaysOutGeometryFileSystemHeadersAndAudio) {
     TempDir Dir;
-    TCardImageSpec Spec;
-    Spec.Cylinders = 2;
-    Spec.FileSystemTable = {{1, 3}, {0xFFFF, 9}, {2, 50}};
-    Spec.Recordings.push_back(testkit::FixtureRecording(2, 2, 3));
-    Spec.Recordings.push_back(testkit::FixtureRecording(4, 1, 2)); // audio belongs to number 1
-    ASSERT_TRUE(WriteCardImage(Dir.File("card.img"), Spec));
+    TCardImageLayout Layout;
+    Layout.Cylinders = 2;
+    Layout.FileSystemTable = {{1, 3}, {0xFFFF, 9}, {2, 50}};
+    Layout.Recordings.push_back(testkit::FixtureRecording(2, 2, 3));
+    Layout.Recordings.push_back(testkit::FixtureRecording(4, 1, 2)); // audio belongs to number 1
+    ASSERT_TRUE(WriteCardImage(Dir.File("card.img"), Layout));
     const std::string Image = ReadWholeFile(Dir.File("card.img"));
     ASSERT_EQ(Image.size(), 2u * 16065 * 512);
 
@@ -68,7 +68,7 @@ TEST(CardImage, LaysOutGeometryFileSystemHeadersAndAudio) {
     EXPECT_EQ(AreaSectors.size(), 3u);
     EXPECT_EQ(SectorAt(Image, 4), std::string(512, '\0'));
 
-    for (const TCardRecording& R : Spec.Recordings) {
+    for (const TCardRecording& R : Layout.Recordings) {
         const std::string Header = SectorAt(Image, uint64_t{R.Slot} * 4688);
         const auto Expected = SerializeRecordHeader(R.Header);
         EXPECT_EQ(Header.substr(0, 52), std::string(Expected.begin(), Expected.end()));
@@ -91,16 +91,16 @@ TEST(CardImage, IsSparse) {
 
 TEST(CardImage, FillsInTheMagicOnlyWhenLeftEmpty) {
     TempDir Dir;
-    TCardImageSpec Spec;
-    Spec.Cylinders = 1;
+    TCardImageLayout Layout;
+    Layout.Cylinders = 1;
     TCardRecording Plain;
     Plain.Slot = 1;
     Plain.Header.RecordNumber = 1;
     TCardRecording Damaged = Plain;
     Damaged.Slot = 2;
     std::memcpy(Damaged.Header.Magic.data(), "audiorecord", 11);
-    Spec.Recordings = {Plain, Damaged};
-    ASSERT_TRUE(WriteCardImage(Dir.File("card.img"), Spec));
+    Layout.Recordings = {Plain, Damaged};
+    ASSERT_TRUE(WriteCardImage(Dir.File("card.img"), Layout));
     const std::string Image = ReadWholeFile(Dir.File("card.img"));
     EXPECT_EQ(SectorAt(Image, 4688).substr(0, 11), "AUDIORECORD");
     EXPECT_EQ(SectorAt(Image, 2 * 4688).substr(0, 11), "audiorecord");
@@ -116,16 +116,16 @@ TEST(CardImage, RefusesWhatLiesPastTheEnd) {
     // One cylinder holds 16065 sectors: slots 0..2 whole, slot 3 partly (LBA 14064..16064).
     const TCase Cases[] = {{4, 1, 0}, {1, 4, 512}, {3, 3, 2001 * 512}};
     for (const auto& C : Cases) {
-        TCardImageSpec Spec;
-        Spec.Cylinders = 1;
+        TCardImageLayout Layout;
+        Layout.Cylinders = 1;
         TCardRecording R = testkit::FixtureRecording(C.Slot, C.Number, 1);
         R.Audio.assign(C.AudioBytes, 0x55);
-        Spec.Recordings = {R};
+        Layout.Recordings = {R};
         errno = 0;
-        EXPECT_FALSE(WriteCardImage(Dir.File("card.img"), Spec)) << C.Slot << "/" << C.Number;
+        EXPECT_FALSE(WriteCardImage(Dir.File("card.img"), Layout)) << C.Slot << "/" << C.Number;
         EXPECT_EQ(errno, EINVAL);
     }
-    TCardImageSpec Fits;
+    TCardImageLayout Fits;
     Fits.Cylinders = 1;
     TCardRecording R = testkit::FixtureRecording(3, 3, 1);
     R.Audio.assign(2000 * 512, 0x55); // ends exactly at the end of the image

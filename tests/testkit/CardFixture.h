@@ -38,14 +38,14 @@ public:
     // from there on fails, while the geometry still claims the whole card.
     TCardBuilder& CutAtSlot(uint32_t Slot);
 
-    const TCardImageSpec& Spec() const { return FSpec; }
+    const TCardImageLayout& Layout() const { return FSpec; }
     // Sectors of the whole card (Cylinders x 16065), as the chosen card would say.
     int32_t TotalSectors() const;
     // Writes the image; a failed write is a test failure. Returns Path.
     std::string Write(const std::string& Path) const;
 
 private:
-    TCardImageSpec FSpec;
+    TCardImageLayout FSpec;
     int64_t FCutAtSlot = -1;
 };
 
