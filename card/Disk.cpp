@@ -96,30 +96,29 @@ void CloseVolume(THandle Handle) {
     errno = Saved;
 }
 
-uint32_t ReadSector(THandle Handle, uint32_t Index, void* Buffer, uint32_t Size) {
+namespace {
+// One pread or pwrite of a sector at index x size, a 64-bit offset.
+template <typename TCall>
+uint32_t TransferSector(THandle Handle, uint32_t Index, uint32_t Size, TCall Call) {
     if (Handle == INVALID_HANDLE_VALUE) {
         errno = EBADF;
         return 0;
     }
-    const uint64_t Offset = uint64_t{Index} * uint64_t{Size};
+    const off_t Offset = static_cast<off_t>(uint64_t{Index} * uint64_t{Size});
     ssize_t Done;
     do {
-        Done = pread(Handle, Buffer, Size, static_cast<off_t>(Offset));
+        Done = Call(Offset);
     } while (Done < 0 && errno == EINTR);
     return Done > 0 ? static_cast<uint32_t>(Done) : 0;
 }
+} // namespace
+
+uint32_t ReadSector(THandle Handle, uint32_t Index, void* Buffer, uint32_t Size) {
+    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pread(Handle, Buffer, Size, Offset); });
+}
 
 uint32_t WriteSector(THandle Handle, uint32_t Index, const void* Buffer, uint32_t Size) {
-    if (Handle == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return 0;
-    }
-    const uint64_t Offset = uint64_t{Index} * uint64_t{Size};
-    ssize_t Done;
-    do {
-        Done = pwrite(Handle, Buffer, Size, static_cast<off_t>(Offset));
-    } while (Done < 0 && errno == EINTR);
-    return Done > 0 ? static_cast<uint32_t>(Done) : 0;
+    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pwrite(Handle, Buffer, Size, Offset); });
 }
 
 bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry) {

@@ -78,17 +78,20 @@ bool TFile::IsOpen() const { return Handle >= 0; }
 // One logical call for the whole count: the loop only resumes what the kernel
 // split (signals, pipe-sized chunks), so a short count still means end of file
 // or an error, as for a single system call on a regular file.
-bool TFile::Write(const void* Buffer, uint32_t Count) {
+namespace {
+// One read or write of the whole count: repeated while the kernel moves part
+// of it, until the count is done, the end of the file or an error.
+template <typename TCall>
+bool TransferAll(bool Ready, uint32_t Count, TCall Call, uint32_t& Transferred, uint32_t& LastError, bool& Failed) {
     Transferred = 0;
-    if (!IsOpen() || Buffer == nullptr) {
+    if (!Ready) {
         Failed = true;
         return false;
     }
     LastError = 0;
-    const char* p = static_cast<const char*>(Buffer);
     bool error = false;
     while (Transferred < Count) {
-        ssize_t n = ::write(Handle, p + Transferred, Count - Transferred);
+        ssize_t n = Call(Transferred, Count - Transferred);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0;
@@ -100,28 +103,20 @@ bool TFile::Write(const void* Buffer, uint32_t Count) {
     Failed = error || Transferred != Count;
     return !Failed;
 }
+} // namespace
+
+bool TFile::Write(const void* Buffer, uint32_t Count) {
+    const char* p = static_cast<const char*>(Buffer);
+    return TransferAll(IsOpen() && Buffer != nullptr, Count,
+                       [&](uint32_t Done, uint32_t Left) { return ::write(Handle, p + Done, Left); },
+                       Transferred, LastError, Failed);
+}
 
 bool TFile::Read(void* Buffer, uint32_t Count) {
-    Transferred = 0;
-    if (!IsOpen() || Buffer == nullptr) {
-        Failed = true;
-        return false;
-    }
-    LastError = 0;
     char* p = static_cast<char*>(Buffer);
-    bool error = false;
-    while (Transferred < Count) {
-        ssize_t n = ::read(Handle, p + Transferred, Count - Transferred);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0;
-            break;
-        }
-        Transferred += static_cast<uint32_t>(n);
-    }
-    if (error) LastError = static_cast<uint32_t>(errno);
-    Failed = error || Transferred != Count;
-    return !Failed;
+    return TransferAll(IsOpen() && Buffer != nullptr, Count,
+                       [&](uint32_t Done, uint32_t Left) { return ::read(Handle, p + Done, Left); },
+                       Transferred, LastError, Failed);
 }
 
 bool TFile::SeekFromStart(int32_t Offset) {
