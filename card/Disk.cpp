@@ -82,11 +82,23 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
         // Exclusive on a block device: the kernel refuses it while it is mounted.
         if (Write && stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode)) Flags |= O_EXCL;
     }
+    // O_NONBLOCK keeps a FIFO or a terminal named as the card from blocking
+    // the open; only block devices and image files are cards.
+    if (!(Flags & O_PATH)) Flags |= O_NONBLOCK;
     int Fd;
     do {
         Fd = open(DrivePath.c_str(), Flags);
     } while (Fd < 0 && errno == EINTR);
-    return Fd < 0 ? INVALID_HANDLE_VALUE : Fd;
+    if (Fd < 0) return INVALID_HANDLE_VALUE;
+    if (Flags & O_PATH) return Fd;
+    struct stat St {};
+    if (fstat(Fd, &St) != 0 || !(S_ISBLK(St.st_mode) || S_ISREG(St.st_mode))) {
+        close(Fd);
+        errno = ENOTBLK;
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    return Fd;
 }
 
 void CloseVolume(THandle Handle) {

@@ -194,6 +194,24 @@ TEST(Disk, NoGeometryForWhatIsNeitherADiskNorAFile) {
     }
 }
 
+// A FIFO with no writer would block an ordinary open for ever; a directory or
+// a character device is no card either. Reading and writing refuse them at once.
+TEST(Disk, OpenForDataRefusesWhatIsNeitherADiskNorAFileWithoutBlocking) {
+    TempDir Dir;
+    const std::string Fifo = Dir.File("fifo");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    for (const std::string& Path : {Fifo, std::string("/dev/null"), Dir.Path()}) {
+        for (const uint32_t Access : {GENERIC_READ, GENERIC_WRITE}) {
+            if (Access == GENERIC_WRITE && Path == Dir.Path()) continue; // EISDIR already
+            errno = 0;
+            EXPECT_EQ(OpenVolume(Path, Access), INVALID_HANDLE_VALUE) << Path;
+            // A FIFO without a reader refuses writing itself (ENXIO); the rest are no block device.
+            const bool FifoWrite = Path == Fifo && Access == GENERIC_WRITE;
+            EXPECT_EQ(GetLastError(), FifoWrite ? ENXIO : ENOTBLK) << Path;
+        }
+    }
+}
+
 // Real block devices: loop devices over image files.
 
 TEST(DiskLoop, GeometryAndSectorsOfABlockDevice) {
