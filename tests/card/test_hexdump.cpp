@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #include "card/SectorDump.h"
 #include "support/Text.h"
 #include "tests/testkit/TempDir.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace zorsd;
 
@@ -129,4 +133,47 @@ TEST_F(SectorDumpTest, LargerSectorsDumpWhole) {
     ASSERT_EQ(Lines.size(), 17u);
     EXPECT_EQ(Lines[0], "Sector 3");
     EXPECT_EQ(Lines[1].substr(7, 3), "42 ");
+}
+
+// The number the user types is signed; the read takes it as an unsigned sector
+// and the header command multiplies by 4688 in 32 bits, wrapping. On a sparse
+// image of 2^32 sectors those sectors exist, so the wrapped numbers must land
+// exactly there, and the heading keeps the signed number as it was asked for.
+TEST(SectorDumpFarOut, NegativeAndWrappedNumbersReadUnsignedSectors) {
+    struct Case { int32_t Sector; uint32_t Unsigned; const char* Mark; };
+    const Case Cases[] = {
+        {-1, 4294967295u, "LAST"},
+        {HeaderSectorOf(-1), 4294962608u, "NEG1"},          // -4688
+        {HeaderSectorOf(500000), 2344000000u, "WRAP"},      // 500000 * 4688 past 2^31
+        {HeaderSectorOf(458081), 2147483728u, "HIGH"},      // first record number that wraps
+        {HeaderSectorOf(3), 14064u, "SLT3"},
+    };
+    EXPECT_EQ(HeaderSectorOf(3), 14064);
+    EXPECT_EQ(HeaderSectorOf(500000), -1950967296);
+    EXPECT_EQ(HeaderSectorOf(-1), -4688);
+    EXPECT_EQ(HeaderSectorOf(458080), 2147479040);
+    EXPECT_EQ(HeaderSectorOf(458081), -2147483568);
+
+    testkit::TempDir Dir;
+    const std::string Card = Dir.File("huge.img");
+    const int Fd = ::open(Card.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(Fd, 0);
+    bool Sparse = ::ftruncate(Fd, static_cast<off_t>(uint64_t{1} << 32) * 512) == 0;
+    for (const Case& C : Cases) {
+        std::string Sector(512, '\0');
+        Sector.replace(0, 4, C.Mark);
+        Sparse = Sparse && ::pwrite(Fd, Sector.data(), 512, static_cast<off_t>(uint64_t{C.Unsigned} * 512)) == 512;
+    }
+    ::close(Fd);
+    if (!Sparse) GTEST_SKIP() << "this file system holds no sparse file of 2 TiB";
+
+    for (const Case& C : Cases) {
+        EXPECT_EQ(static_cast<uint32_t>(C.Sector), C.Unsigned);
+        const auto Lines = DumpSectorLines(Card, 512, C.Sector);
+        ASSERT_EQ(Lines.size(), 33u) << C.Sector;
+        EXPECT_EQ(Lines[0], "Sector " + std::to_string(C.Sector));
+        char Hex[32];
+        std::snprintf(Hex, sizeof Hex, "0000:  %02X %02X %02X %02X 00 ", C.Mark[0], C.Mark[1], C.Mark[2], C.Mark[3]);
+        EXPECT_EQ(Lines[1].substr(0, 22), Hex) << C.Sector;
+    }
 }
