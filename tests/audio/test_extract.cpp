@@ -87,6 +87,18 @@ TEST_F(TExtractFixture, ReadsFromTheSlotThatRecordNumberNames) {
     EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw"), std::string(Audio.begin(), Audio.end()));
 }
 
+// The highest record number puts the audio at LBA 65535 * 4688 + 1, about
+// 157 GB into the card: the start sector is 32-bit and the byte offset 64-bit.
+TEST_F(TExtractFixture, HighestRecordNumberReadsFarBeyondFourGibibytes) {
+    const TAudioRecordHeader H = MakeRecordHeader(65535, 2, 0, "far", "");
+    const std::vector<uint8_t> Audio = Companded(2 * 512, 41);
+    ASSERT_EQ(RecordFirstSector(H), 307228081u);
+    MakeImage(19125, {{1, H, Audio}}); // 307,243,125 sectors, sparse
+    ASSERT_TRUE(Extract(H));
+    EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw"), std::string(Audio.begin(), Audio.end()));
+    EXPECT_EQ(SaveName, "65535_far 00_00_00 01_Jan_2000.wav");
+}
+
 // A recording that runs past the end of a short image: the reads fail at the
 // first sector beyond it.
 TEST_F(TExtractFixture, AReadFailureKeepsTheSectorsCopiedSoFar) {
