@@ -89,6 +89,25 @@ TEST(ComputeWaveColumns, WideEnvelopeIsAveragedPerColumn) {
     EXPECT_EQ(S.Columns, (std::vector<uint8_t>{5, 30, 60}));
 }
 
+// Every step truncates: the column mean, the blocks a column covers, and the
+// marker, which is the position in whole 10 ms blocks divided by the ratio.
+TEST(ComputeWaveColumns, MeansAndMarkerAreTruncatedNotRounded) {
+    const std::vector<uint8_t> Env{1, 2, 2, 3, 255, 254}; // r = 1.5
+    struct Case { int PlayPosition, Marker; };
+    const Case Cases[] = {
+        {0, 0},
+        {19, 0},  // 1 block / 1.5 = 0.67 (1.9 / 1.5 would give 1)
+        {45, 2},  // 4 / 1.5 = 2.67
+        {60, 4},  // 6 / 1.5 = 4: the end of the envelope, drawn at the last column + 1
+    };
+    for (const auto& C : Cases) {
+        const TWaveColumns W = ComputeWaveColumns(Env, 4, C.PlayPosition);
+        EXPECT_EQ(W.Drawn, 4);
+        EXPECT_EQ(W.Columns, (std::vector<uint8_t>{1, 2, 3, 254})) << "blocks 0, 1-2, 3, 4-5; 254.5 -> 254";
+        EXPECT_EQ(W.Marker, C.Marker) << C.PlayPosition;
+    }
+}
+
 TEST(WaveBarHalfHeight, ScalesByHeightOver512) {
     EXPECT_EQ(WaveBarHalfHeight(255, 128), 63);
     EXPECT_EQ(WaveBarHalfHeight(4, 128), 1);
