@@ -32,4 +32,12 @@ uint32_t WriteSector(THandle Handle, uint32_t Index, const void* Buffer, uint32_
 bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry);
 int GetLastError(); // errno of the last failed call on this thread
 
+// Services the image restore needs beyond the five transfers.
+// Writes the device's buffered sectors out; 0, or the error code of the flush.
+int FlushVolume(THandle Handle);
+// True for a device attached read-only (it may open for writing yet refuse every write).
+bool IsReadOnlyVolume(THandle Handle);
+// Asks the system to forget cached sectors, so the next reads come from the medium.
+void DropVolumeCache(THandle Handle);
+
 } // namespace zorsd

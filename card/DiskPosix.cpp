@@ -1,4 +1,8 @@
+// The volume functions over POSIX descriptors, geometry from Linux sysfs.
 #include "card/Disk.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <climits>
@@ -155,5 +159,26 @@ bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry) {
 }
 
 int GetLastError() { return errno; }
+
+// Buffered writes to a block device surface their errors only when flushed.
+int FlushVolume(THandle Handle) {
+    if (Handle == INVALID_HANDLE_VALUE) return EBADF;
+    while (fsync(Handle) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Current kernels open a read-only block device for writing and refuse only the writes.
+bool IsReadOnlyVolume(THandle Handle) {
+    struct stat St {};
+    int ReadOnly = 0;
+    return Handle != INVALID_HANDLE_VALUE && fstat(Handle, &St) == 0 && S_ISBLK(St.st_mode) &&
+           ioctl(Handle, BLKROGET, &ReadOnly) == 0 && ReadOnly != 0;
+}
+
+void DropVolumeCache(THandle Handle) {
+    if (Handle != INVALID_HANDLE_VALUE) posix_fadvise(Handle, 0, 0, POSIX_FADV_DONTNEED);
+}
 
 } // namespace zorsd

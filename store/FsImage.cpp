@@ -5,12 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "card/Disk.h"
 #include "support/File.h"
 #include "support/Text.h"
@@ -37,24 +31,6 @@ struct TVolume {
     TVolume& operator=(const TVolume&) = delete;
     bool IsOpen() const { return H != INVALID_HANDLE_VALUE; }
 };
-
-// Buffered writes to a block device surface their errors only when flushed.
-// Returns 0 or the errno of the failed flush.
-int FlushVolume(THandle H) {
-    while (::fsync(H) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
-// A block device attached read-only opens for writing on current kernels and
-// refuses only the writes; refuse it at the open, where the card is still untouched.
-bool ReadOnlyBlockDevice(THandle H) {
-    struct stat St {};
-    int ReadOnly = 0;
-    return ::fstat(H, &St) == 0 && S_ISBLK(St.st_mode) && ::ioctl(H, BLKROGET, &ReadOnly) == 0 &&
-           ReadOnly != 0;
-}
 
 // Whole size of the image, 64-bit: an image of 4 GiB or more must count as
 // too many sectors, not as its low 32 bits.
@@ -155,7 +131,7 @@ bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& Imag
         return false;
     }
     // Drop what the page cache holds for the card, so the comparison reads the medium.
-    ::posix_fadvise(Volume.H, 0, 0, POSIX_FADV_DONTNEED);
+    DropVolumeCache(Volume.H);
 
     TSector Expected{}, Actual{};
     if (Count > 0 && !Image.SeekFromStart(static_cast<int32_t>(First * Bytes))) {
@@ -206,7 +182,7 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
     const auto N = static_cast<uint32_t>(Sectors);
 
     TVolume Volume(DrivePath, GENERIC_WRITE);
-    if (Volume.IsOpen() && ReadOnlyBlockDevice(Volume.H)) {
+    if (Volume.IsOpen() && IsReadOnlyVolume(Volume.H)) {
         CloseVolume(Volume.H);
         Volume.H = INVALID_HANDLE_VALUE;
         errno = EROFS;

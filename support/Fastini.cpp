@@ -1,7 +1,5 @@
 #include "support/Fastini.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "support/File.h"
@@ -99,8 +97,7 @@ TFastIniFile::~TFastIniFile() {
 void TFastIniFile::Load() {
     // Only a regular file (or none yet) is read: a FIFO would block the open
     // and a device such as /dev/zero would never end.
-    struct stat st{};
-    if (::stat(FileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    if (IsSpecialFile(FileName)) return;
     TFile file(FileName, GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS,
                FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
     if (!file.IsOpen()) return;

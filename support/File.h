@@ -53,6 +53,7 @@ public:
 // Small file-system helpers used where the design deletes, tests or copies files.
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
+bool IsSpecialFile(const std::string& Path); // exists and is no regular file: folder, FIFO, device
 bool DeleteFileAt(const std::string& Path);                 // a missing file is simply false
 bool CopyFileOver(const std::string& From, const std::string& To); // replaces To
 

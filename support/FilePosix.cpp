@@ -1,3 +1,4 @@
+// TFile and the file helpers over POSIX descriptors.
 #include "support/File.h"
 
 #include <fcntl.h>
@@ -163,45 +164,6 @@ uint32_t TFile::Size() {
     return size;
 }
 
-bool TFile::ReadLine(char* Buffer, uint32_t Capacity) {
-    if (!IsOpen()) return false;
-    if (Buffer == nullptr || Capacity == 0) {
-        Failed = true;
-        return false;
-    }
-    const uint32_t start = Position();
-    LastError = 0;
-    ssize_t got;
-    do {
-        got = ::read(Handle, Buffer, Capacity - 1);
-    } while (got < 0 && errno == EINTR);
-    Failed = got < 0;
-    if (Failed) LastError = static_cast<uint32_t>(errno);
-    if (got <= 0) {
-        Failed = true;
-        Buffer[0] = 0;
-        return false;
-    }
-    // The line is its text plus at most two line-end characters (CR LF, LF CR,
-    // LF LF, ...); a third one starts the next line, which is then empty.
-    const uint32_t n = static_cast<uint32_t>(got);
-    uint32_t len = 0;
-    int ends = 0;
-    while (len < n) {
-        const char c = Buffer[len];
-        if (c == '\r' || c == '\n') {
-            if (ends + 1 == 3) break;
-            ++ends;
-        } else if (ends > 0) {
-            break;
-        }
-        ++len;
-    }
-    Buffer[len] = 0;
-    SeekFromStart(static_cast<int32_t>(start + len));
-    return !Failed;
-}
-
 bool FileExists(const std::string& Path) {
     struct stat st{};
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -210,6 +172,11 @@ bool FileExists(const std::string& Path) {
 bool DirectoryExists(const std::string& Path) {
     struct stat st{};
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsSpecialFile(const std::string& Path) {
+    struct stat st{};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 bool DeleteFileAt(const std::string& Path) {

@@ -1,66 +1,10 @@
+// The work folder and settings file of the run, bounds, and atol-like text to number.
 #include "support/Func.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
-#include "support/File.h"
 
 namespace zorsd {
 
 std::string WorkFolder;
 TFastIniFile* SettingsFile = nullptr;
-
-namespace {
-
-// The per-user data folder: $XDG_DATA_HOME when it is an absolute path (a
-// relative one is invalid and ignored), else $HOME/.local/share; empty when
-// neither can be had.
-std::string DataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/share";
-    return {};
-}
-
-// mkdir -p: a new user's ~/.local/share may not exist yet.
-void MakeFolders(const std::string& Path) {
-    for (size_t i = 1; i <= Path.size(); ++i) {
-        if (i == Path.size() || Path[i] == '/') {
-            const std::string part = Path.substr(0, i);
-            if (!DirectoryExists(part)) ::mkdir(part.c_str(), 0700);
-        }
-    }
-}
-
-} // namespace
-
-std::string ExecutableFolder() {
-    char buf[PATH_MAX + 1];
-    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0) return "./";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "./";
-    return path.substr(0, slash + 1);
-}
-
-std::string CreateWorkFolder(const std::string& Name) {
-    std::string path;
-    std::string data = DataFolder();
-    if (!data.empty()) {
-        MakeFolders(data);
-        if (data.back() != '/') data += '/';
-        path = data + Name + '/';
-        ::mkdir(path.c_str(), 0755); // one level; the existence test below decides
-    }
-    if (!DirectoryExists(path)) path = ExecutableFolder();
-    return path;
-}
 
 void OpenSettings(const std::string& FileName) {
     delete SettingsFile; // a second open saves and replaces the first store

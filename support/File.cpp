@@ -1,0 +1,43 @@
+// The platform-neutral part of TFile: the line reader, built on the wrapper's
+// own position, read and seek (the system calls live in File<Platform>.cpp).
+#include "support/File.h"
+
+namespace zorsd {
+
+bool TFile::ReadLine(char* Buffer, uint32_t Capacity) {
+    if (!IsOpen()) return false;
+    if (Buffer == nullptr || Capacity == 0) {
+        Failed = true;
+        return false;
+    }
+    const uint32_t start = Position();
+    const uint32_t keptTransferred = Transferred; // the line reader leaves it alone
+    Read(Buffer, Capacity - 1);
+    const uint32_t got = Transferred;
+    Transferred = keptTransferred;
+    // A short read is the end of the file, not a failure; no byte at all is.
+    Failed = LastError != 0 || got == 0;
+    if (got == 0) {
+        Buffer[0] = 0;
+        return false;
+    }
+    // The line is its text plus at most two line-end characters (CR LF, LF CR,
+    // LF LF, ...); a third one starts the next line, which is then empty.
+    uint32_t len = 0;
+    int ends = 0;
+    while (len < got) {
+        const char c = Buffer[len];
+        if (c == '\r' || c == '\n') {
+            if (ends + 1 == 3) break;
+            ++ends;
+        } else if (ends > 0) {
+            break;
+        }
+        ++len;
+    }
+    Buffer[len] = 0;
+    SeekFromStart(static_cast<int32_t>(start + len));
+    return !Failed;
+}
+
+} // namespace zorsd

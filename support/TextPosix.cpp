@@ -1,0 +1,73 @@
+// The texts that come from the system: the process locale's separators and
+// month names (nl_langinfo, localeconv) and errno texts (strerror_r).
+#include "support/Text.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace zorsd {
+
+namespace {
+
+// The first separator character that follows a conversion in a strftime
+// pattern such as "%d.%m.%Y" or "%H:%M:%S"; Fallback when there is none.
+std::string SeparatorOf(const char* Pattern, const std::string& Fallback) {
+    if (!Pattern) return Fallback;
+    for (const char* p = Pattern; *p; ++p) {
+        if (*p == '%') {
+            if (p[1] == '\0') break;
+            ++p;
+            while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#')
+                ++p;
+            if (*p == '\0') break;
+            // Composite conversions carry their own separator.
+            if (*p == 'D') return "/";
+            if (*p == 'F') return "-";
+            if (*p == 'T' || *p == 'R' || *p == 'r') return ":";
+            continue;
+        }
+        if (static_cast<unsigned char>(*p) > 0x20) {
+            // The whole character, also when it takes several UTF-8 bytes.
+            std::string Separator(1, *p);
+            while ((static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) Separator += *++p;
+            return Separator;
+        }
+    }
+    return Fallback;
+}
+
+} // namespace
+
+TFormatSettings ProcessFormatSettings() {
+    std::setlocale(LC_ALL, "");
+    TFormatSettings Fs;
+    if (const lconv* Lc = std::localeconv(); Lc && Lc->decimal_point && *Lc->decimal_point)
+        Fs.DecimalSeparator = Lc->decimal_point;
+    Fs.DateSeparator = SeparatorOf(nl_langinfo(D_FMT), Fs.DateSeparator);
+    Fs.TimeSeparator = SeparatorOf(nl_langinfo(T_FMT), Fs.TimeSeparator);
+    static constexpr nl_item kMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
+                                            ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
+    for (int i = 0; i < 12; ++i) {
+        const char* Name = nl_langinfo(kMonths[i]);
+        if (Name && *Name) Fs.ShortMonthNames[i] = Name;
+    }
+    return Fs;
+}
+
+namespace {
+// strerror_r comes in two flavours (XSI returns int, GNU returns char*).
+[[maybe_unused]] const char* ErrorTextOf(int Result, const char* Buf) { return Result == 0 ? Buf : ""; }
+[[maybe_unused]] const char* ErrorTextOf(const char* Result, const char*) { return Result ? Result : ""; }
+} // namespace
+
+std::string SystemErrorText(int Code) {
+    char Buf[256] = {};
+    std::string Text = ErrorTextOf(strerror_r(Code, Buf, sizeof Buf), Buf);
+    while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 0x20 || Text.back() == '.'))
+        Text.pop_back();
+    return Text;
+}
+
+} // namespace zorsd
