@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "store/CardImage.h"
+#include "support/File.h"
 
 namespace zorsd::cli {
 
@@ -13,6 +14,12 @@ void AddDemoCommand(CLI::App& App, TCliContext& Ctx) {
     CLI::App* Cmd = App.add_subcommand("demo", "Write a demo card image with a few recordings");
     Cmd->add_option("PATH", *Path, "Image file to write (replaced when it exists)")->required();
     Cmd->callback([Path, &Ctx] {
+        // A FIFO would block the open, a device or a folder is no image file.
+        if (IsSpecialFile(*Path)) {
+            std::cerr << "Не обычный файл, образ не записан: " << *Path << '\n';
+            Ctx.ExitCode = 1;
+            return;
+        }
         std::string ErrorText;
         if (!WriteDemoCardImage(*Path, ErrorText)) {
             std::cerr << ErrorText << '\n';

@@ -54,7 +54,7 @@ public:
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
 bool IsSpecialFile(const std::string& Path); // exists and is no regular file: folder, FIFO, device
-bool DeleteFileAt(const std::string& Path);                 // a missing file is simply false
+bool DeleteFileAt(const std::string& Path);                 // files and links only; a missing file is false
 bool CopyFileOver(const std::string& From, const std::string& To); // replaces To
 
 } // namespace zorsd

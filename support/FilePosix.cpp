@@ -46,7 +46,13 @@ bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t /*ShareM
                  uint32_t Disposition, uint32_t /*FlagsAndAttributes*/) {
     if (IsOpen()) return false;
     LastError = 0;
-    int fd = ::open(FileName.c_str(), OpenFlags(Access, Disposition), 0644);
+    // O_NONBLOCK keeps a FIFO from blocking the open (one for writing without a
+    // reader fails with ENXIO instead); transfers block again as usual.
+    int fd;
+    do {
+        fd = ::open(FileName.c_str(), OpenFlags(Access, Disposition) | O_NONBLOCK, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd >= 0) {
         // A folder is not a file: refuse it as the system's own file open would.
         struct stat st{};
@@ -179,14 +185,23 @@ bool IsSpecialFile(const std::string& Path) {
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+// Only files and links are deleted: a save or backup aimed at /dev/null, a
+// device node or a FIFO must not remove that node from the system.
 bool DeleteFileAt(const std::string& Path) {
-    return !Path.empty() && ::unlink(Path.c_str()) == 0;
+    struct stat st{};
+    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        errno = EPERM;
+        return false;
+    }
+    return ::unlink(Path.c_str()) == 0;
 }
 
 // The copy goes to a temporary file beside the target and is renamed over it,
 // so an existing target is replaced whole or not at all.
 bool CopyFileOver(const std::string& From, const std::string& To) {
     if (From.empty() || To.empty()) return false;
+    if (IsSpecialFile(To)) return false; // never rename over a device node, FIFO or folder
     int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st{};

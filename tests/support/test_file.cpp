@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -195,6 +196,41 @@ TEST(TFileTest, FolderIsNotAFile) {
     EXPECT_TRUE(DirectoryExists(dir.Path()));
     EXPECT_FALSE(FileExists(dir.Path()));
     EXPECT_FALSE(DeleteFileAt(dir.File("missing")));
+}
+
+// A path that names a FIFO, a device or a folder where a file is expected:
+// nothing blocks, and the node is neither deleted nor replaced by a file.
+TEST(TFileTest, SpecialFilesAreNeitherDeletedNorReplacedNorWaitedFor) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo"), folder = dir.File("folder"), file = dir.File("file");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteWholeFile(file, "data");
+
+    struct Case { std::string Path; bool Special; };
+    for (const Case& c : {Case{fifo, true}, Case{folder, true}, Case{"/dev/null", true}, Case{file, false},
+                          Case{dir.File("missing"), false}}) {
+        EXPECT_EQ(IsSpecialFile(c.Path), c.Special) << c.Path;
+        if (!c.Special) continue;
+        EXPECT_FALSE(DeleteFileAt(c.Path)) << c.Path;
+        EXPECT_FALSE(CopyFileOver(file, c.Path)) << c.Path;
+        EXPECT_TRUE(IsSpecialFile(c.Path)) << c.Path << " was replaced";
+    }
+
+    // A FIFO without a reader refuses the open for writing at once; one
+    // without a writer opens for reading and ends at once.
+    TFile writer;
+    EXPECT_FALSE(writer.Open(fifo, GENERIC_WRITE, 0, CREATE_ALWAYS, 0));
+    EXPECT_EQ(writer.LastError, static_cast<uint32_t>(ENXIO));
+    TFile reader(fifo, GENERIC_READ, 0, OPEN_EXISTING, 0);
+    ASSERT_TRUE(reader.IsOpen());
+    char buf[16];
+    EXPECT_FALSE(reader.ReadLine(buf, sizeof buf));
+
+    // A link is deleted, its target is not.
+    ASSERT_EQ(symlink(file.c_str(), dir.File("link").c_str()), 0);
+    EXPECT_TRUE(DeleteFileAt(dir.File("link")));
+    EXPECT_EQ(ReadWholeFile(file), "data");
 }
 
 TEST(TFileTest, CopyFileOverReplacesTarget) {

@@ -1,0 +1,133 @@
+// zorsd-cli given paths that are no card or no image file: a FIFO, a folder,
+// /dev/zero, an image of one byte, a file it may not read. Every subcommand
+// must end (no blocked open, no endless read) with exit status 1, nothing on
+// stdout and its reason on stderr. Paths with blanks and Cyrillic letters work.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliRun.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+using testkit::RunCli;
+using testkit::TempDir;
+
+struct THostilePaths {
+    TempDir Dir;
+    std::string Fifo = Dir.File("fifo");
+    std::string Folder = Dir.File("folder");
+    std::string OneByte = Dir.File("one-byte.img");
+    THostilePaths() {
+        EXPECT_EQ(::mkfifo(Fifo.c_str(), 0666), 0);
+        EXPECT_EQ(::mkdir(Folder.c_str(), 0777), 0);
+        testkit::WriteWholeFile(OneByte, "E");
+    }
+    std::vector<std::pair<std::string, std::string>> Cards() const {
+        return {{"FIFO", Fifo}, {"folder", Folder}, {"/dev/zero", "/dev/zero"}, {"one byte", OneByte}};
+    }
+};
+
+void ExpectRefused(const testkit::TCliResult& R, const std::string& What) {
+    EXPECT_EQ(R.ExitCode, 1) << What << "\nstderr: " << R.Err;
+    EXPECT_EQ(R.Out, "") << What;
+    EXPECT_FALSE(R.Err.empty()) << What;
+    EXPECT_EQ(R.Err.back(), '\n') << What;
+}
+
+TEST(CliHostilePaths, CardThatIsNoCardIsRefusedByEveryReadingCommand) {
+    THostilePaths P;
+    for (const auto& [Name, Card] : P.Cards()) {
+        std::vector<std::vector<std::string>> Commands = {
+            {"scan", Card},
+            {"scan", Card, "--json"},
+            {"dump", Card, "--header", "1"},
+            {"export", Card, "--out", P.Dir.File("out")},
+            {"backup", Card, P.Dir.File("fs.zrs")},
+        };
+        // A short read counts as a read, so the one byte of that image is dumped.
+        if (Card != P.OneByte) Commands.push_back({"dump", Card, "0"});
+        for (const auto& Args : Commands) ExpectRefused(RunCli(Args), Args[0] + " of " + Name);
+    }
+}
+
+TEST(CliHostilePaths, ImageFileThatIsNoFileIsRefused) {
+    THostilePaths P;
+    TempDir Dir;
+    const std::string Card = testkit::TCardBuilder(3).Write(Dir.File("card.img"));
+    const std::string Before = testkit::ReadWholeFile(Card);
+    // Restore reads the image: a FIFO without writer, a folder, an endless
+    // device and a one-byte file are no images, and the card stays as it was.
+    for (const auto& [Name, Image] : P.Cards()) {
+        ExpectRefused(RunCli({"restore", "--yes", Card, Image}), "restore from " + Name);
+        EXPECT_EQ(testkit::ReadWholeFile(Card), Before) << Name;
+    }
+    // Backup and demo write a file: a FIFO without reader or a folder is
+    // refused and stays what it was.
+    for (const std::string& Target : {P.Fifo, P.Folder}) {
+        ExpectRefused(RunCli({"backup", Card, Target}), "backup into " + Target);
+        ExpectRefused(RunCli({"demo", Target}), "demo into " + Target);
+        struct stat St {};
+        ASSERT_EQ(::stat(Target.c_str(), &St), 0);
+        EXPECT_FALSE(S_ISREG(St.st_mode)) << Target << " was replaced by a file";
+    }
+}
+
+// The geometry needs no read rights, so the card is chosen; every command
+// that reads it then fails with the card's open failure.
+TEST(CliHostilePaths, CardWithoutReadRightsFails) {
+    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "needs root to run the program as the user nobody";
+    TempDir Dir;
+    const std::string Card = testkit::TCardBuilder(3).Recording(2).Write(Dir.File("card.img"));
+    ASSERT_EQ(::chmod(Card.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
+    testsupport::AsUnprivileged([&] {
+        struct TCase {
+            std::vector<std::string> Args;
+            std::string ErrPart;
+        };
+        const TCase Cases[] = {
+            {{"scan", Card}, "Не удалось открыть диск для чтения..."},
+            {{"dump", Card, "0"}, "Permission denied"},
+            {{"backup", Card, Dir.File("fs.zrs")}, "Не удалось"},
+            {{"export", Card, "--out", Dir.File("out")}, "Не удалось открыть диск для чтения..."},
+        };
+        for (const auto& C : Cases) {
+            const auto R = RunCli(C.Args);
+            EXPECT_EQ(R.ExitCode, 1) << C.Args[0] << "\n" << R.Err;
+            EXPECT_NE(R.Err.find(C.ErrPart), std::string::npos) << C.Args[0] << "\n" << R.Err;
+        }
+    });
+}
+
+TEST(CliHostilePaths, PathsWithBlanksAndCyrillicLetters) {
+    TempDir Dir;
+    const std::string Folder = Dir.File("Карта SD с пробелами");
+    ASSERT_EQ(::mkdir(Folder.c_str(), 0777), 0);
+    testkit::TCardBuilder Builder(3);
+    Builder.Recording(testkit::FixtureRecording(2, 2, 64, "Диспетчер", "ПУ-1", 530719632));
+    const std::string Card = Builder.Write(Folder + "/запись 1.img");
+
+    const auto Scan = RunCli({"scan", Card, "--json"});
+    ASSERT_EQ(Scan.ExitCode, 0) << Scan.Err;
+    const auto Out = nlohmann::json::parse(Scan.Out);
+    EXPECT_EQ(Out["path"], Card);
+    EXPECT_EQ(Out["records"].size(), 1u);
+
+    const auto Dump = RunCli({"dump", Card, "--header", "2"});
+    EXPECT_EQ(Dump.ExitCode, 0) << Dump.Err;
+    const auto Export = RunCli({"export", Card, "--out", Folder + "/вывод wav"});
+    EXPECT_EQ(Export.ExitCode, 0) << Export.Err;
+}
+
+} // namespace
+} // namespace zorsd
