@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     Ctx.Fs = zorsd::ProcessFormatSettings();
 
     CLI::App App{"ZorSD: recordings of a ZOR call recorder card", "zorsd-cli"};
+    App.set_version_flag("--version", ZORSD_VERSION, "Print the version and exit");
     App.require_subcommand(1);
     AddDrivesCommand(App, Ctx);
     AddScanCommand(App, Ctx);

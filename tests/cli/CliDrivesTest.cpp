@@ -101,5 +101,34 @@ TEST(CliUsage, HelpListsDrivesAndItsOptionsButHidesTheFixtureOptions) {
     EXPECT_EQ(Drives.Out.find("--sysfs-root"), std::string::npos);
 }
 
+TEST(CliUsage, VersionIsPrintedAlone) {
+    const auto R = RunCli({"--version"});
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_EQ(R.Out, "1.1\n");
+    EXPECT_EQ(R.Err, "");
+}
+
+// Each subcommand's help says what it does and names its arguments.
+TEST(CliUsage, EverySubcommandHelpDescribesItselfAndItsArguments) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Parts;
+    } Cases[] = {
+        {"drives", {"List the drives", "--all", "--json"}},
+        {"scan", {"List the recordings", "PATH", "--json"}},
+        {"export", {"WAV", "PATH", "--out", "--record"}},
+        {"backup", {"file-system area", "PATH", "IMAGE"}},
+        {"restore", {"back onto the card", "PATH", "IMAGE", "--yes"}},
+        {"dump", {"Hex dump", "PATH", "SECTOR", "--header"}},
+        {"demo", {"demo card image", "PATH"}},
+    };
+    for (const auto& C : Cases) {
+        const auto R = RunCli({C.Name, "--help"});
+        EXPECT_EQ(R.ExitCode, 0) << C.Name;
+        EXPECT_EQ(R.Err, "") << C.Name;
+        for (const auto& Part : C.Parts) EXPECT_NE(R.Out.find(Part), std::string::npos) << C.Name << ": " << Part;
+    }
+}
+
 } // namespace
 } // namespace zorsd
