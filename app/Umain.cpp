@@ -364,6 +364,12 @@ bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event)
         if (!Mine || (Focus && Focus != Widget && Widget->isAncestorOf(Focus)))
             break;
         auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Event == FKeyEvent && Key->timestamp() == FKeyStamp && FKeyTarget && FKeyTarget != Widget &&
+            Widget->isAncestorOf(FKeyTarget))
+            break;
+        FKeyEvent = Event;
+        FKeyStamp = Key->timestamp();
+        FKeyTarget = Widget;
         if (Key->key() == Qt::Key_F1) {
             ShowHelp();
             return true;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -211,6 +212,12 @@ private:
     bool FClosed = false;
     QString FSkinName;
     bool FHintsOn = true;
+    // The key press last handled and the control that first got it: a command
+    // that opens a dialog moves the focus away, and the same press then climbs
+    // to that control's parents, which must not run the command again.
+    const QEvent* FKeyEvent = nullptr;
+    quint64 FKeyStamp = 0;
+    QPointer<QWidget> FKeyTarget;
     int FDebugWidth = 427;
     bool FUpdatingDriveList = false;
     QMenu* FSkinMenu = nullptr;

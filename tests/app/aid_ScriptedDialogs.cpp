@@ -36,6 +36,8 @@ void TScriptedDialogs::ShowErrorMessage(QWidget*, const QString& Text, const QSt
 bool TScriptedDialogs::AskYesNo(QWidget*, const QString& Text, const QString& Caption)
 {
     Calls.push_back({"YesNo", Text, Caption, {}});
+    if (WhileAsking)
+        WhileAsking();
     if (YesNoAnswers.empty())
         return false;
     bool Answer = YesNoAnswers.front();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     std::deque<std::optional<QString>> FolderAnswers;
 
     std::vector<TDialogCall> Calls;
+    // Runs inside every question, as if the dialog were on screen (a real one
+    // takes the keyboard focus while it is shown).
+    std::function<void()> WhileAsking;
 
     // Calls of one kind, in order.
     std::vector<TDialogCall> CallsOf(const QString& Kind) const;

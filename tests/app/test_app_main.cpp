@@ -73,6 +73,7 @@ private slots:
     void physicalKeyOfRussianLetters();
     void ctrlAWithRussianLayoutSelectsAllRows();
     void ctrlWAndCtrlRReachTheImageCommands();
+    void imageCommandRunsOnceWhenItsDialogTakesTheFocus();
     void navigationKeyReleasePreparesTheRow();
     void debugPanelKeepsLinesAndClears();
     void spaceEscAndDoubleClickDriveThePlayer();
@@ -357,6 +358,41 @@ void TestMain::ctrlWAndCtrlRReachTheImageCommands()
     QCOMPARE(Rig.Dialogs.Calls.back().Text, QStringLiteral("Прочитать файловую систему с SD карты?"));
     SendKey(&F, QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
     QCOMPARE(Rig.Dialogs.Calls.size(), size_t(2));
+}
+
+// The question takes the focus while it is open; the press, not taken by
+// the list, then climbs through the list's parents and must not ask again.
+void TestMain::imageCommandRunsOnceWhenItsDialogTakesTheFocus()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+    F.show();
+    F.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&F));
+    QWidget* View = F.ListView1->ActiveView();
+    View->setFocus();
+    QCOMPARE(QApplication::focusWidget(), View);
+    Rig.Dialogs.WhileAsking = [] {
+        if (QWidget* Focus = QApplication::focusWidget())
+            Focus->clearFocus();
+    };
+    const struct { int Key; quint32 ScanCode; const char* Text; } Presses[] = {
+        {Qt::Key_R, 27, "Прочитать файловую систему с SD карты?"},
+        {Qt::Key_W, 25, "Записать файловую систему на SD карту?"},
+    };
+    for (const auto& Press : Presses) {
+        Rig.Dialogs.Clear();
+        View->setFocus();
+        SendKey(View, QEvent::KeyPress, Press.Key, Qt::ControlModifier, QString(), Press.ScanCode);
+        QCOMPARE(Rig.Dialogs.CountOf("YesNo"), 1);
+        QCOMPARE(Rig.Dialogs.Calls.front().Text, QString::fromUtf8(Press.Text));
+    }
+    // A later press of the same key is a new command.
+    View->setFocus();
+    SendKey(View, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QString(), 25);
+    QCOMPARE(Rig.Dialogs.CountOf("YesNo"), 2);
 }
 
 // Holding a key only prepares the row reached when it is let go.
