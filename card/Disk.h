@@ -10,7 +10,8 @@
 
 namespace zorsd {
 
-using THandle = int;
+// Wide enough for a POSIX descriptor and a Win32 HANDLE alike; -1 is "not open" for both.
+using THandle = intptr_t;
 inline constexpr THandle INVALID_HANDLE_VALUE = -1;
 
 enum TMediaType : int32_t { Unknown = 0, RemovableMedia = 11, FixedMedia = 12 };

@@ -18,6 +18,9 @@ namespace zorsd {
 
 namespace {
 
+// The descriptor a handle holds on this platform.
+int DescriptorOf(THandle Handle) { return static_cast<int>(Handle); }
+
 // The geometry that is reported for such media: 255 heads, 63 sectors per track.
 constexpr uint32_t kTracksPerCylinder = 255;
 constexpr uint32_t kSectorsPerTrack = 63;
@@ -108,7 +111,7 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
 void CloseVolume(THandle Handle) {
     if (Handle == INVALID_HANDLE_VALUE) return;
     const int Saved = errno; // keep the reason of an earlier failure for the caller's log line
-    close(Handle);
+    close(DescriptorOf(Handle));
     errno = Saved;
 }
 
@@ -130,11 +133,11 @@ uint32_t TransferSector(THandle Handle, uint32_t Index, uint32_t Size, TCall Cal
 } // namespace
 
 uint32_t ReadSector(THandle Handle, uint32_t Index, void* Buffer, uint32_t Size) {
-    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pread(Handle, Buffer, Size, Offset); });
+    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pread(DescriptorOf(Handle), Buffer, Size, Offset); });
 }
 
 uint32_t WriteSector(THandle Handle, uint32_t Index, const void* Buffer, uint32_t Size) {
-    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pwrite(Handle, Buffer, Size, Offset); });
+    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pwrite(DescriptorOf(Handle), Buffer, Size, Offset); });
 }
 
 bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry) {
@@ -143,7 +146,7 @@ bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry) {
         return false;
     }
     struct stat St {};
-    if (fstat(Handle, &St) != 0) return false;
+    if (fstat(DescriptorOf(Handle), &St) != 0) return false;
     if (S_ISBLK(St.st_mode)) return BlockDeviceGeometry(St.st_rdev, Geometry);
     if (S_ISREG(St.st_mode)) {
         // An image file stands for a card: its whole 16065-sector cylinders are used.
@@ -163,7 +166,7 @@ int GetLastError() { return errno; }
 // Buffered writes to a block device surface their errors only when flushed.
 int FlushVolume(THandle Handle) {
     if (Handle == INVALID_HANDLE_VALUE) return EBADF;
-    while (fsync(Handle) != 0) {
+    while (fsync(DescriptorOf(Handle)) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
@@ -173,12 +176,12 @@ int FlushVolume(THandle Handle) {
 bool IsReadOnlyVolume(THandle Handle) {
     struct stat St {};
     int ReadOnly = 0;
-    return Handle != INVALID_HANDLE_VALUE && fstat(Handle, &St) == 0 && S_ISBLK(St.st_mode) &&
-           ioctl(Handle, BLKROGET, &ReadOnly) == 0 && ReadOnly != 0;
+    return Handle != INVALID_HANDLE_VALUE && fstat(DescriptorOf(Handle), &St) == 0 && S_ISBLK(St.st_mode) &&
+           ioctl(DescriptorOf(Handle), BLKROGET, &ReadOnly) == 0 && ReadOnly != 0;
 }
 
 void DropVolumeCache(THandle Handle) {
-    if (Handle != INVALID_HANDLE_VALUE) posix_fadvise(Handle, 0, 0, POSIX_FADV_DONTNEED);
+    if (Handle != INVALID_HANDLE_VALUE) posix_fadvise(DescriptorOf(Handle), 0, 0, POSIX_FADV_DONTNEED);
 }
 
 } // namespace zorsd

@@ -44,7 +44,7 @@ public:
     uint32_t Size();
     bool ReadLine(char* Buffer, uint32_t Capacity);
 
-    int Handle = -1;          // file descriptor; -1 while no file is open
+    intptr_t Handle = -1;     // file descriptor (a HANDLE on Win32); -1 while no file is open
     bool Failed = false;      // whether the last reporting operation failed
     uint32_t LastError = 0;   // errno of the last failure
     uint32_t Transferred = 0; // bytes moved by the last Read or Write

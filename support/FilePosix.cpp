@@ -13,6 +13,8 @@ namespace zorsd {
 
 namespace {
 
+int DescriptorOf(intptr_t Handle) { return static_cast<int>(Handle); } // the descriptor a TFile holds
+
 constexpr uint32_t BadPosition = 0xFFFFFFFFu;
 
 int OpenFlags(uint32_t Access, uint32_t Disposition) {
@@ -74,7 +76,7 @@ bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t /*ShareM
 bool TFile::Close() {
     if (!IsOpen()) return false;
     LastError = 0;
-    Failed = ::close(Handle) != 0;
+    Failed = ::close(DescriptorOf(Handle)) != 0;
     if (Failed) LastError = static_cast<uint32_t>(errno);
     Handle = -1;
     return !Failed;
@@ -115,14 +117,14 @@ bool TransferAll(bool Ready, uint32_t Count, TCall Call, uint32_t& Transferred, 
 bool TFile::Write(const void* Buffer, uint32_t Count) {
     const char* p = static_cast<const char*>(Buffer);
     return TransferAll(IsOpen() && Buffer != nullptr, Count,
-                       [&](uint32_t Done, uint32_t Left) { return ::write(Handle, p + Done, Left); },
+                       [&](uint32_t Done, uint32_t Left) { return ::write(DescriptorOf(Handle), p + Done, Left); },
                        Transferred, LastError, Failed);
 }
 
 bool TFile::Read(void* Buffer, uint32_t Count) {
     char* p = static_cast<char*>(Buffer);
     return TransferAll(IsOpen() && Buffer != nullptr, Count,
-                       [&](uint32_t Done, uint32_t Left) { return ::read(Handle, p + Done, Left); },
+                       [&](uint32_t Done, uint32_t Left) { return ::read(DescriptorOf(Handle), p + Done, Left); },
                        Transferred, LastError, Failed);
 }
 
@@ -132,7 +134,7 @@ bool TFile::SeekFromStart(int32_t Offset) {
         return false;
     }
     LastError = 0;
-    off_t r = ::lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
+    off_t r = ::lseek(DescriptorOf(Handle), static_cast<off_t>(Offset), SEEK_SET);
     Failed = r < 0;
     if (Failed) LastError = static_cast<uint32_t>(errno);
     return !Failed;
@@ -141,7 +143,7 @@ bool TFile::SeekFromStart(int32_t Offset) {
 uint32_t TFile::Position() {
     if (!IsOpen()) return 0;
     LastError = 0;
-    off_t r = ::lseek(Handle, 0, SEEK_CUR);
+    off_t r = ::lseek(DescriptorOf(Handle), 0, SEEK_CUR);
     if (r < 0) {
         Failed = true;
         LastError = static_cast<uint32_t>(errno);
@@ -157,7 +159,7 @@ uint32_t TFile::Size() {
     Failed = false;
     LastError = 0;
     struct stat st{};
-    if (::fstat(Handle, &st) != 0) {
+    if (::fstat(DescriptorOf(Handle), &st) != 0) {
         Failed = true;
         LastError = static_cast<uint32_t>(errno);
         return 0;

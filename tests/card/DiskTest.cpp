@@ -132,7 +132,9 @@ class TUnprivileged {
 public:
     TUnprivileged() : FSwitched(geteuid() == 0 && seteuid(65534) == 0) {}
     ~TUnprivileged() {
-        if (FSwitched) EXPECT_EQ(seteuid(0), 0);
+        if (FSwitched) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
     }
     bool Unprivileged() const { return geteuid() != 0; }
 
@@ -182,7 +184,7 @@ TEST(Disk, ImageGeometryUsesWholeCylindersOfItsSize) {
 
 TEST(Disk, NoGeometryForWhatIsNeitherADiskNorAFile) {
     TempDir Dir;
-    for (const std::string Path : {std::string("/dev/null"), Dir.Path()}) {
+    for (const std::string& Path : {std::string("/dev/null"), Dir.Path()}) {
         const THandle H = OpenVolume(Path, 0);
         ASSERT_NE(H, INVALID_HANDLE_VALUE) << Path;
         DISK_GEOMETRY G;

@@ -122,7 +122,7 @@ TEST(TFileTest, OpenTwiceAndCloseTwice) {
     WriteWholeFile(dir.File("a"), "a");
     TFile f(dir.File("a"), GENERIC_READ, 0, OPEN_EXISTING, 0);
     ASSERT_TRUE(f.IsOpen());
-    const int handle = f.Handle;
+    const auto handle = f.Handle;
     f.Failed = true;
     f.LastError = 42;
     EXPECT_FALSE(f.Open(dir.File("a"), GENERIC_READ, 0, OPEN_EXISTING, 0));
