@@ -203,7 +203,10 @@ bool DeleteFileAt(const std::string& Path) {
 // so an existing target is replaced whole or not at all.
 bool CopyFileOver(const std::string& From, const std::string& To) {
     if (From.empty() || To.empty()) return false;
-    if (IsSpecialFile(To)) return false; // never rename over a device node, FIFO or folder
+    if (IsSpecialFile(To)) { // never rename over a device node, FIFO or folder
+        errno = EEXIST;
+        return false;
+    }
     int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st{};

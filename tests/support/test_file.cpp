@@ -214,6 +214,7 @@ TEST(TFileTest, SpecialFilesAreNeitherDeletedNorReplacedNorWaitedFor) {
         if (!c.Special) continue;
         EXPECT_FALSE(DeleteFileAt(c.Path)) << c.Path;
         EXPECT_FALSE(CopyFileOver(file, c.Path)) << c.Path;
+        EXPECT_EQ(errno, EEXIST) << c.Path; // the reason a caller's message shows
         EXPECT_TRUE(IsSpecialFile(c.Path)) << c.Path << " was replaced";
     }
 
