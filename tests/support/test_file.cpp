@@ -25,11 +25,14 @@ std::vector<std::string> AllLines(const std::string& Path, uint32_t Capacity) {
     EXPECT_TRUE(f.IsOpen());
     std::vector<char> buf(Capacity + 8, 'X');
     std::vector<std::string> lines;
+    f.Transferred = 12345; // the line reader leaves the count of Read and Write alone
     while (f.ReadLine(buf.data(), Capacity)) {
         lines.emplace_back(buf.data());
         if (lines.size() > 100) break; // a reader that never advances must not hang the test
     }
     EXPECT_TRUE(f.Failed);
+    EXPECT_EQ(f.LastError, 0u); // the end of the file is no system error
+    EXPECT_EQ(f.Transferred, 12345u);
     return lines;
 }
 
