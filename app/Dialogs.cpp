@@ -63,10 +63,20 @@ public:
             start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
             if (!QDir(start).exists()) start = QDir::homePath();
         }
-        const QString chosen = QFileDialog::getExistingDirectory(Owner, Caption, start);
-        if (chosen.isEmpty()) return false;
-        Folder = chosen;
-        return true;
+        QFileDialog dialog(Owner, Caption, start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        // A folder typed into the name field and confirmed with Enter comes
+        // last, after the folder the dialog was showing: take the last one.
+        const QStringList chosen = dialog.selectedFiles();
+        for (auto it = chosen.crbegin(); it != chosen.crend(); ++it) {
+            if (!it->isEmpty() && QFileInfo(*it).isDir()) {
+                Folder = QDir::cleanPath(*it);
+                return true;
+            }
+        }
+        return false;
     }
 
     void ShowAbout(QWidget* Owner) override { ShowAboutBox(Owner); }

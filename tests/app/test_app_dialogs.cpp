@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QLabel>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -135,6 +137,7 @@ private slots:
     void saveFileDialog();
     void openFileDialogWantsAnExistingFile();
     void chooseFolderDialog();
+    void chooseFolderTakesTheTypedFolder();
 
 private:
     QWidget* Owner = nullptr;
@@ -443,6 +446,39 @@ void TestDialogs::chooseFolderDialog() {
     folder = "kept";
     QVERIFY(!RealDialogs().ChooseFolder(Owner, "caption", folder));
     QCOMPARE(folder, QString("kept"));
+}
+
+// A folder typed in full and confirmed with Enter is the one chosen, not the
+// folder the dialog was showing (the toolkit lists both).
+void TestDialogs::chooseFolderTakesTheTypedFolder() {
+    testkit::TempDir dir;
+    const QString start = QString::fromStdString(dir.Path()).chopped(1);
+    const QString typed = start + "/out";
+    QVERIFY(QDir().mkpath(typed));
+    QVERIFY(QDir().mkpath(start + "/other"));
+    QString folder = start;
+    auto seen = WhenShown([&](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(edit);
+        // Typed one letter at a time, as slowly as a person: the dialog has
+        // listed the starting folder before the last name is typed. The
+        // completion list under the field holds the focus meanwhile.
+        auto* model = d->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        for (qsizetype n = 1; n <= typed.size(); ++n) {
+            edit->clearFocus();
+            edit->setText(typed.left(n));
+            if (n == start.size() + 1) {
+                const QModelIndex listed = model->index(start);
+                QTRY_VERIFY(model->rowCount(listed) == 2);
+            }
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QVERIFY(RealDialogs().ChooseFolder(Owner, "caption", folder));
+    QVERIFY(seen->ClosedByStep);
+    QCOMPARE(folder, typed);
 }
 
 QTEST_MAIN(TestDialogs)
