@@ -2,6 +2,7 @@
 // back, with the window's log lines (stderr) and outcome texts.
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -53,6 +54,13 @@ void AddBackupCommand(CLI::App& App, TCliContext& Ctx) {
     Cmd->add_option("PATH", Options->Path, "Block device or card image file")->required();
     Cmd->add_option("IMAGE", Options->Image, "Image file to write (replaced without a question)")->required();
     Cmd->callback([Options, &Ctx] {
+        // The image replaces its file first: naming the card itself would delete a card image.
+        std::error_code Ignored;
+        if (std::filesystem::equivalent(Options->Path, Options->Image, Ignored)) {
+            std::cerr << "Файл образа совпадает с картой: " << Options->Image << '\n';
+            Ctx.ExitCode = 1;
+            return;
+        }
         Ctx.ExitCode = Report(ReadFileSystemImage(Options->Path, Options->Image, StderrLog()));
     });
 }

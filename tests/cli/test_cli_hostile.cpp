@@ -82,6 +82,17 @@ TEST(CliHostilePaths, ImageFileThatIsNoFileIsRefused) {
     }
 }
 
+TEST(CliHostilePaths, BackupOntoTheCardItselfIsRefused) {
+    TempDir Dir;
+    const std::string Card = testkit::TCardBuilder(3).Recording(2).Write(Dir.File("card.img"));
+    const std::string Before = testkit::ReadWholeFile(Card);
+    ASSERT_EQ(::symlink(Card.c_str(), Dir.File("link.zrs").c_str()), 0);
+    for (const std::string& Image : {Card, Dir.File("link.zrs"), Dir.Path() + "./card.img"}) {
+        ExpectRefused(RunCli({"backup", Card, Image}), "backup onto " + Image);
+        EXPECT_EQ(testkit::ReadWholeFile(Card), Before) << Image;
+    }
+}
+
 // The geometry needs no read rights, so the card is chosen; every command
 // that reads it then fails with the card's open failure.
 TEST(CliHostilePaths, CardWithoutReadRightsFails) {
