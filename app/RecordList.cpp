@@ -3,10 +3,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
 #include <QTableView>
+
+#include <functional>
+#include <utility>
 
 namespace zorsd {
 
@@ -64,13 +68,33 @@ QIcon SpeakerIcon()
     return Icon;
 }
 
+// A view that reports a mouse release once it has handled it: the icon
+// views settle the selection only then (a press on empty space starts a
+// rubber band, and the rows are deselected when the button goes up).
+template <class TView>
+class TReleaseReportingView : public TView {
+public:
+    TReleaseReportingView(QWidget* Parent, std::function<void()> OnRelease)
+        : TView(Parent), FOnRelease(std::move(OnRelease)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        TView::mouseReleaseEvent(Event);
+        FOnRelease();
+    }
+
+private:
+    std::function<void()> FOnRelease;
+};
+
 } // namespace
 
 TRecordList::TRecordList(QWidget* Parent)
     : QStackedWidget(Parent),
       FModel(new QStandardItemModel(0, std::size(Columns), this)),
-      FIconView(new QListView(this)),
-      FReportView(new QTableView(this)),
+      FIconView(new TReleaseReportingView<QListView>(this, [this] { emit Clicked(); })),
+      FReportView(new TReleaseReportingView<QTableView>(this, [this] { emit Clicked(); })),
       FSpeaker(SpeakerIcon())
 {
     for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) {
@@ -220,15 +244,11 @@ void TRecordList::SetViewStyle(int Style)
 QWidget* TRecordList::ActiveView() const { return currentWidget() ? currentWidget() : FReportView; }
 
 // Clicks anywhere in the rows area count (also on empty space, which clears
-// the selection); the selection has been updated by the press already.
+// the selection); they are reported by the views once the selection is settled.
 bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
 {
     bool IsViewport = Watched == FIconView->viewport() || Watched == FReportView->viewport();
     switch (Event->type()) {
-    case QEvent::MouseButtonRelease:
-        if (IsViewport)
-            emit Clicked();
-        break;
     case QEvent::MouseButtonDblClick:
         if (IsViewport)
             emit DoubleClicked();

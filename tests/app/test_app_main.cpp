@@ -1,6 +1,7 @@
 // The main window without a scan in focus: start-up and shutdown with the
 // settings file, the drive list rules, keys, the debug panel, hints, help
 // and the layout.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -77,6 +78,8 @@ private slots:
     void navigationKeyReleasePreparesTheRow();
     void debugPanelKeepsLinesAndClears();
     void spaceEscAndDoubleClickDriveThePlayer();
+    void clickOnEmptySpaceHidesThePlayPanel_data();
+    void clickOnEmptySpaceHidesThePlayPanel();
     void formatSettingsFromTheLocale_data();
     void formatSettingsFromTheLocale();
     void helpFileLookupAndContexts();
@@ -470,6 +473,42 @@ void TestMain::spaceEscAndDoubleClickDriveThePlayer()
     // Esc with a modifier held still stops.
     SendKey(&F, QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(P.Mode() != TPlayerMode::Playing);
+}
+
+void TestMain::clickOnEmptySpaceHidesThePlayPanel_data()
+{
+    QTest::addColumn<int>("Style");
+    QTest::newRow("icons") << 0;
+    QTest::newRow("small icons") << 1;
+    QTest::newRow("list") << 2;
+    QTest::newRow("report") << 3;
+}
+
+// The icon views deselect on release rather than on press; the click action
+// must see the list as the user left it.
+void TestMain::clickOnEmptySpaceHidesThePlayPanel()
+{
+    QFETCH(int, Style);
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
+    TFormMainSd& F = Rig.Start();
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    QVERIFY(Rig.WaitForScanEnd());
+    F.SetViewStyle(Style);
+    QVERIFY(!F.PanelPlay->isHidden());
+    QCOMPARE(F.ListView1->CurrentRow(), 0);
+    auto* View = qobject_cast<QAbstractItemView*>(F.ListView1->ActiveView());
+    QVERIFY(View);
+    const QPoint Empty(View->viewport()->width() - 5, View->viewport()->height() - 5);
+    QVERIFY(!View->indexAt(Empty).isValid());
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, Empty);
+    QCOMPARE(F.ListView1->CurrentRow(), -1);
+    QVERIFY(F.PanelPlay->isHidden());
+    // A click on a row shows the panel again with that row.
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, View->visualRect(View->model()->index(2, 0)).center());
+    QCOMPARE(F.ListView1->CurrentRow(), 2);
+    QVERIFY(!F.PanelPlay->isHidden());
 }
 
 void TestMain::formatSettingsFromTheLocale_data()
