@@ -151,17 +151,23 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     BuildLayout();
     BuildMenus();
 
+    // The menu font of the whole program: 12 points.
+    QFont MenuFont = QApplication::font("QMenu");
+    MenuFont.setPointSize(12);
+    QApplication::setFont(MenuFont, "QMenu");
+    QApplication::setFont(MenuFont, "QMenuBar");
+    // The class font above does not reach menus made already, nor the menu
+    // bar, which takes the window's font: the window's own menus get it here.
+    menuBar()->setFont(MenuFont);
+    for (QMenu* Menu : findChildren<QMenu*>())
+        Menu->setFont(MenuFont);
+
     // The designed client area at the screen's top left; the menu bar sits
     // inside a Qt main window, so it is added to the height.
     resize(849, 784 + menuBar()->sizeHint().height());
     move(0, 0);
 
     WorkFolder = CreateWorkFolder("ZorSD");
-
-    QFont MenuFont = QApplication::font("QMenu");
-    MenuFont.setPointSize(12);
-    QApplication::setFont(MenuFont, "QMenu");
-    QApplication::setFont(MenuFont, "QMenuBar");
 
     // Key preview, the hints switch and the mouse on the position bar.
     qApp->installEventFilter(this);

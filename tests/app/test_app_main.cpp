@@ -80,6 +80,7 @@ private slots:
     void spaceEscAndDoubleClickDriveThePlayer();
     void clickOnEmptySpaceHidesThePlayPanel_data();
     void clickOnEmptySpaceHidesThePlayPanel();
+    void menusUseTwelvePoints();
     void formatSettingsFromTheLocale_data();
     void formatSettingsFromTheLocale();
     void helpFileLookupAndContexts();
@@ -509,6 +510,20 @@ void TestMain::clickOnEmptySpaceHidesThePlayPanel()
     QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, View->visualRect(View->model()->index(2, 0)).center());
     QCOMPARE(F.ListView1->CurrentRow(), 2);
     QVERIFY(!F.PanelPlay->isHidden());
+}
+
+// The menu bar, its menus and the context menus all show the menu font.
+void TestMain::menusUseTwelvePoints()
+{
+    TempDir Dir;
+    TMainWindowRig Rig(Dir.Path());
+    TFormMainSd& F = Rig.Start();
+    QCOMPARE(F.menuBar()->font().pointSize(), 12);
+    const QList<QMenu*> Menus = F.findChildren<QMenu*>();
+    QVERIFY(Menus.contains(F.PopupMenu1));
+    QVERIFY(Menus.contains(F.PopupMenuDebug));
+    for (const QMenu* Menu : Menus)
+        QVERIFY2(Menu->font().pointSize() == 12, qPrintable(Menu->title()));
 }
 
 void TestMain::formatSettingsFromTheLocale_data()
