@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace zorsd {
 
 namespace {
@@ -129,12 +131,24 @@ QFont DesignFont(int PixelSize) {
 
 void CentreOverOwner(QWidget* Dialog, QWidget* Owner) {
     if (!Dialog) return;
+    QScreen* screen = Owner ? Owner->window()->screen() : QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect();
     QRect area;
     if (Owner) area = Owner->window()->frameGeometry();
-    else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+    else area = desk;
     if (!area.isValid()) return;
     const QSize size = Dialog->frameGeometry().size();
-    Dialog->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+    int x = area.x() + (area.width() - size.width()) / 2;
+    int y = area.y() + (area.height() - size.height()) / 2;
+    // A window larger than its owner, over an owner near the screen's edge,
+    // would hang off the screen with its buttons out of reach: it is kept on
+    // the screen (or wherever the owner itself reaches beyond it).
+    if (desk.isValid()) {
+        const QRect room = desk.united(area);
+        x = std::max(room.left(), std::min(x, room.left() + room.width() - size.width()));
+        y = std::max(room.top(), std::min(y, room.top() + room.height() - size.height()));
+    }
+    Dialog->move(x, y);
 }
 
 } // namespace zorsd

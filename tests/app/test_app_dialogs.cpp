@@ -132,6 +132,8 @@ private slots:
     void aboutBoxCloses();
     void messageAndQuestionRememberTheirSize_data();
     void messageAndQuestionRememberTheirSize();
+    void rememberedSizeLargerThanTheScreenIsFitted_data();
+    void rememberedSizeLargerThanTheScreenIsFitted();
     void textInputKeepsNoPlacement();
     void nestedWaitCursorsRestoreInReverse();
     void saveFileDialog();
@@ -333,6 +335,36 @@ void TestDialogs::messageAndQuestionRememberTheirSize() {
         QCOMPARE(next->Size, QSize(640, 480));
         QCOMPARE(next->Frame.center(), Owner->frameGeometry().center());
     }
+}
+
+void TestDialogs::rememberedSizeLargerThanTheScreenIsFitted_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("message") << "MessageForm";
+    QTest::newRow("question") << "FOkDialog";
+}
+
+// A size stored on a larger screen: the window opens whole on this one, with
+// its buttons in reach.
+void TestDialogs::rememberedSizeLargerThanTheScreenIsFitted() {
+    QFETCH(QString, form);
+    const QRect desk = Owner->screen()->availableGeometry();
+    // The owner at the screen's top left, as the main window starts.
+    Owner->setGeometry(desk.left() + 20, desk.top() + 30, desk.width() / 2, desk.height() / 2);
+    testkit::TempDir dir;
+    TSettingsRun run(dir.Path());
+    const std::string section = form.toStdString();
+    SettingsFile->WriteInteger(section, "Left", desk.left() - 500);
+    SettingsFile->WriteInteger(section, "Top", desk.top() - 70);
+    SettingsFile->WriteInteger(section, "Width", desk.width() + 600);
+    SettingsFile->WriteInteger(section, "Height", desk.height() + 400);
+    auto seen = WhenShown([](QDialog* d) { d->close(); });
+    if (form == "MessageForm") ShowInfoMessage(Owner, "text", "caption");
+    else AskYesNo(Owner, "text", "caption");
+    QVERIFY(seen->Ran);
+    QVERIFY2(desk.contains(seen->Frame), qPrintable(QString("%1,%2 %3x%4 on %5x%6")
+                                                         .arg(seen->Frame.x()).arg(seen->Frame.y())
+                                                         .arg(seen->Frame.width()).arg(seen->Frame.height())
+                                                         .arg(desk.width()).arg(desk.height())));
 }
 
 void TestDialogs::textInputKeepsNoPlacement() {
