@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -210,24 +211,27 @@ void TRecordList::SetViewStyle(int Style)
         Style = vsReport;
     FStyle = Style;
     bool HadFocus = ActiveView()->hasFocus();
+    // Wide enough for the longest caption a header can give (its number is
+    // 16 bits), so that no caption is cut short.
+    const int Caption = FIconView->fontMetrics().horizontalAdvance(QString::fromUtf8("Разговор 00000"));
     switch (Style) {
     case vsIcon:
         FIconView->setViewMode(QListView::IconMode);
         FIconView->setIconSize(QSize(48, 48));
         FIconView->setFlow(QListView::LeftToRight);
-        FIconView->setGridSize(QSize(110, 80));
+        FIconView->setGridSize(QSize(std::max(110, Caption + 16), 80));
         break;
     case vsSmallIcon:
         FIconView->setViewMode(QListView::ListMode);
         FIconView->setIconSize(QSize(16, 16));
         FIconView->setFlow(QListView::LeftToRight);
-        FIconView->setGridSize(QSize(150, 24));
+        FIconView->setGridSize(QSize(std::max(150, Caption + 40), 24));
         break;
     case vsList:
         FIconView->setViewMode(QListView::ListMode);
         FIconView->setIconSize(QSize(16, 16));
         FIconView->setFlow(QListView::TopToBottom);
-        FIconView->setGridSize(QSize(150, 24));
+        FIconView->setGridSize(QSize(std::max(150, Caption + 40), 24));
         break;
     default:
         break;

@@ -81,6 +81,8 @@ private slots:
     void clickOnEmptySpaceHidesThePlayPanel_data();
     void clickOnEmptySpaceHidesThePlayPanel();
     void menusUseTwelvePoints();
+    void iconViewsShowWholeCaptions_data();
+    void iconViewsShowWholeCaptions();
     void formatSettingsFromTheLocale_data();
     void formatSettingsFromTheLocale();
     void helpFileLookupAndContexts();
@@ -524,6 +526,38 @@ void TestMain::menusUseTwelvePoints()
     QVERIFY(Menus.contains(F.PopupMenuDebug));
     for (const QMenu* Menu : Menus)
         QVERIFY2(Menu->font().pointSize() == 12, qPrintable(Menu->title()));
+}
+
+void TestMain::iconViewsShowWholeCaptions_data()
+{
+    QTest::addColumn<int>("Style");
+    QTest::newRow("icons") << 0;
+    QTest::newRow("small icons") << 1;
+    QTest::newRow("list") << 2;
+}
+
+// The highest number a header can hold gets all the room its item asks for:
+// no caption is cut short.
+void TestMain::iconViewsShowWholeCaptions()
+{
+    QFETCH(int, Style);
+    TRecordList List;
+    QFont Font = List.font();
+    Font.setPixelSize(16); // the window's font
+    List.setFont(Font);
+    List.resize(800, 500);
+    const uint8_t Header[52] = {};
+    const QString Caption = QStringLiteral("Разговор 65535");
+    List.AddRow(Caption, Header, {});
+    List.SetViewStyle(Style);
+    List.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&List));
+    QListView* View = List.IconView();
+    const QModelIndex Row = View->model()->index(0, 0);
+    const int Cell = View->visualRect(Row).width();
+    const int Wanted = View->sizeHintForIndex(Row).width(); // icon, text and margins
+    QVERIFY(Wanted >= View->fontMetrics().horizontalAdvance(Caption));
+    QVERIFY2(Cell >= Wanted, qPrintable(QString("%1 < %2").arg(Cell).arg(Wanted)));
 }
 
 void TestMain::formatSettingsFromTheLocale_data()
