@@ -2,10 +2,7 @@
 
 #include <QEvent>
 #include <QObject>
-#include <QScreen>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace zorsd {
 
@@ -72,28 +69,14 @@ int TBoundsAdapter::Height() const { return FWidget->frameGeometry().height(); }
 void TBoundsAdapter::SetLeft(int Value) { FWidget->move(Value, FWidget->frameGeometry().y()); }
 void TBoundsAdapter::SetTop(int Value) { FWidget->move(FWidget->frameGeometry().x(), Value); }
 
-// A remembered outer size never exceeds the screen the window is on, so that
-// a size kept from a larger screen leaves the window whole.
-namespace {
-QSize ScreenRoom(const QWidget* W)
-{
-    const QScreen* S = W->screen();
-    return S ? S->availableGeometry().size() : QSize();
-}
-} // namespace
-
 void TBoundsAdapter::SetWidth(int Value)
 {
-    if (const QSize Room = ScreenRoom(FWidget); Room.isValid())
-        Value = std::min(Value, Room.width());
     FWidget->resize(Value - FrameExtraWidth(FWidget), FWidget->height());
     KeepUntilFramed(FWidget, PendingWidth, Value);
 }
 
 void TBoundsAdapter::SetHeight(int Value)
 {
-    if (const QSize Room = ScreenRoom(FWidget); Room.isValid())
-        Value = std::min(Value, Room.height());
     FWidget->resize(FWidget->width(), Value - FrameExtraHeight(FWidget));
     KeepUntilFramed(FWidget, PendingHeight, Value);
 }

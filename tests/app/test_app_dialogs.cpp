@@ -132,8 +132,8 @@ private slots:
     void aboutBoxCloses();
     void messageAndQuestionRememberTheirSize_data();
     void messageAndQuestionRememberTheirSize();
-    void rememberedSizeLargerThanTheScreenIsFitted_data();
-    void rememberedSizeLargerThanTheScreenIsFitted();
+    void rememberedSizeLargerThanTheScreenStaysInReach_data();
+    void rememberedSizeLargerThanTheScreenStaysInReach();
     void textInputKeepsNoPlacement();
     void nestedWaitCursorsRestoreInReverse();
     void saveFileDialog();
@@ -337,15 +337,16 @@ void TestDialogs::messageAndQuestionRememberTheirSize() {
     }
 }
 
-void TestDialogs::rememberedSizeLargerThanTheScreenIsFitted_data() {
+void TestDialogs::rememberedSizeLargerThanTheScreenStaysInReach_data() {
     QTest::addColumn<QString>("form");
     QTest::newRow("message") << "MessageForm";
     QTest::newRow("question") << "FOkDialog";
 }
 
-// A size stored on a larger screen: the window opens whole on this one, with
-// its buttons in reach.
-void TestDialogs::rememberedSizeLargerThanTheScreenIsFitted() {
+// A size stored on a larger screen is applied as stored (the settings say what
+// the user last gave the window); centring over the owner keeps its top left
+// corner, caption and close button on this screen.
+void TestDialogs::rememberedSizeLargerThanTheScreenStaysInReach() {
     QFETCH(QString, form);
     const QRect desk = Owner->screen()->availableGeometry();
     // The owner at the screen's top left, as the main window starts.
@@ -361,7 +362,8 @@ void TestDialogs::rememberedSizeLargerThanTheScreenIsFitted() {
     if (form == "MessageForm") ShowInfoMessage(Owner, "text", "caption");
     else AskYesNo(Owner, "text", "caption");
     QVERIFY(seen->Ran);
-    QVERIFY2(desk.contains(seen->Frame), qPrintable(QString("%1,%2 %3x%4 on %5x%6")
+    QCOMPARE(seen->Frame.size(), QSize(desk.width() + 600, desk.height() + 400));
+    QVERIFY2(desk.contains(seen->Frame.topLeft()), qPrintable(QString("%1,%2 %3x%4 on %5x%6")
                                                          .arg(seen->Frame.x()).arg(seen->Frame.y())
                                                          .arg(seen->Frame.width()).arg(seen->Frame.height())
                                                          .arg(desk.width()).arg(desk.height())));
