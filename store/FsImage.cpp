@@ -13,6 +13,12 @@ namespace zorsd {
 
 namespace {
 
+// The outcomes the user is shown: an error under "Ошибка", or a success whose caption is the image's path.
+TImageOutcome ErrorOutcome(const std::string& Text) { return {TImageOutcome::Error, Text, "Ошибка"}; }
+TImageOutcome InfoOutcome(const std::string& Text, const std::string& Caption) {
+    return {TImageOutcome::Info, Text, Caption};
+}
+
 constexpr uint32_t Bytes = 512; // this area always moves in 512-byte sectors
 using TSector = std::array<uint8_t, Bytes>;
 
@@ -82,10 +88,7 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
     }
     if (!HasFileSystemSignature(Buffer.data())) {
         Emit(Log, "Нет файловой системы на SD...");
-        Outcome.Kind = TImageOutcome::Error;
-        Outcome.Text = "Нет файловой системы на SD...";
-        Outcome.Caption = "Ошибка";
-        return Outcome;
+        return ErrorOutcome("Нет файловой системы на SD...");
     }
 
     const uint32_t Total = FileSystemAreaSectors(Buffer.data());
@@ -109,16 +112,8 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
         Failed = true;
     }
 
-    if (Failed) {
-        Outcome.Kind = TImageOutcome::Error;
-        Outcome.Text = "Не удалось прочитаь файловeю систему: " + ImagePath;
-        Outcome.Caption = "Ошибка";
-    } else {
-        Outcome.Kind = TImageOutcome::Info;
-        Outcome.Text = "Файловая система успешно прочитана";
-        Outcome.Caption = ImagePath;
-    }
-    return Outcome;
+    return Failed ? ErrorOutcome("Не удалось прочитаь файловeю систему: " + ImagePath)
+                  : InfoOutcome("Файловая система успешно прочитана", ImagePath);
 }
 
 bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
@@ -237,16 +232,8 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
         }
     }
 
-    if (Failed) {
-        Outcome.Kind = TImageOutcome::Error;
-        Outcome.Text = "Не удалось записать файловую систему: " + ImagePath;
-        Outcome.Caption = "Ошибка";
-    } else {
-        Outcome.Kind = TImageOutcome::Info;
-        Outcome.Text = "Файловая система успешно записана";
-        Outcome.Caption = ImagePath;
-    }
-    return Outcome;
+    return Failed ? ErrorOutcome("Не удалось записать файловую систему: " + ImagePath)
+                  : InfoOutcome("Файловая система успешно записана", ImagePath);
 }
 
 } // namespace zorsd
