@@ -94,41 +94,7 @@ QPushButton* MakeBitBtn(QWidget* Parent, int X, QStyle::StandardPixmap Icon, con
     return Button;
 }
 
-// Short month names without the abbreviation dot that some locales add.
-QString ShortMonth(const QLocale& L, int Month)
-{
-    QString Name = L.standaloneMonthName(Month, QLocale::ShortFormat);
-    if (Name.endsWith('.'))
-        Name.chop(1);
-    return Name;
-}
-
-// The first mark between two fields of a date or time pattern. Blanks do not
-// count: a pattern such as "d MMM yyyy" names no separator for numeric dates.
-QString PatternSeparator(const QString& Pattern, const QString& Fields, const QString& Fallback)
-{
-    bool InField = false;
-    for (QChar C : Pattern) {
-        if (Fields.contains(C))
-            InField = true;
-        else if (InField && !C.isLetter() && !C.isSpace() && C != '\'' && C != ',')
-            return QString(C);
-    }
-    return Fallback;
-}
-
 } // namespace
-
-TFormatSettings LocaleFormatSettings(const QLocale& L)
-{
-    TFormatSettings Fs;
-    Fs.DecimalSeparator = L.decimalPoint().toStdString();
-    Fs.DateSeparator = PatternSeparator(L.dateFormat(QLocale::ShortFormat), "dMy", ".").toStdString();
-    Fs.TimeSeparator = PatternSeparator(L.timeFormat(QLocale::ShortFormat), "hHm", ":").toStdString();
-    for (int M = 1; M <= 12; ++M)
-        Fs.ShortMonthNames[M - 1] = ShortMonth(L, M).toStdString();
-    return Fs;
-}
 
 TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     : QMainWindow(Owner), FServices(Services)
@@ -145,7 +111,7 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
         FOwnedPlayer = std::make_unique<TMediaPlayer>(nullptr);
         FPlayer = FOwnedPlayer.get();
     }
-    FormatSettings = LocaleFormatSettings(QLocale::system());
+    FormatSettings = ProcessFormatSettings();
     FSkinName = DefaultSkinName;
 
     BuildLayout();

@@ -24,7 +24,6 @@
 class QAction;
 class QEvent;
 class QKeyEvent;
-class QLocale;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -55,9 +54,6 @@ struct TMainWindowServices {
 };
 
 inline constexpr int PlayStartMessage = 1426;
-
-// The user's separators and month names as the desktop's locale has them.
-TFormatSettings LocaleFormatSettings(const QLocale& Locale);
 
 class TFormMainSd : public QMainWindow {
     Q_OBJECT

@@ -10,7 +10,7 @@ namespace zorsd::cli {
 
 struct TCliContext {
     int ExitCode = 0;
-    TFormatSettings Fs; // the process locale's separators and month names
+    TFormatSettings Fs; // the separators and month names of the process locale, as the window has them
 };
 
 void AddDrivesCommand(CLI::App& App, TCliContext& Ctx);   // CmdDrives.cpp

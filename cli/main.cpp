@@ -1,5 +1,6 @@
 // zorsd-cli: the card operations for scripts and terminals.
 // Exit status: 0 done, 1 card or file failure (message on stderr), 2 usage error.
+#include <clocale>
 #include <exception>
 #include <iostream>
 
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     using namespace zorsd::cli;
     TCliContext Ctx;
+    std::setlocale(LC_ALL, ""); // system error texts in the user's language
     Ctx.Fs = zorsd::ProcessFormatSettings();
 
     CLI::App App{"ZorSD: recordings of a ZOR call recorder card", "zorsd-cli"};

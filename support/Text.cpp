@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <charconv>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "support/TextSystem.h"
 
 namespace zorsd {
 
@@ -39,6 +43,77 @@ char32_t Cp1251ToUnicode(uint8_t Byte) {
 }
 
 } // namespace
+
+namespace {
+
+TFormatSettings EnglishSettings() {
+    TFormatSettings Fs;
+    Fs.DecimalSeparator = ".";
+    Fs.DateSeparator = "/";
+    Fs.TimeSeparator = ":";
+    return Fs; // Jan .. Dec by default
+}
+
+// What the Windows system gives for Russian; the month names are the ones in
+// the names of files saved by earlier versions ("май", not glibc's "мая").
+TFormatSettings RussianSettings() {
+    TFormatSettings Fs;
+    Fs.DecimalSeparator = ",";
+    Fs.DateSeparator = ".";
+    Fs.TimeSeparator = ":";
+    Fs.ShortMonthNames = {"янв", "фев", "мар", "апр", "май", "июн",
+                          "июл", "авг", "сен", "окт", "ноя", "дек"};
+    return Fs;
+}
+
+bool IsEnglishOrPlain(const std::string& Language) {
+    return Language == "C" || Language == "POSIX" || Language == "en";
+}
+
+// The first of the variables that is set and not empty, as the C library reads them.
+std::string FirstSetVariable(std::initializer_list<const char*> Names) {
+    for (const char* Name : Names)
+        if (const char* Value = std::getenv(Name); Value && *Value) return Value;
+    return "";
+}
+
+} // namespace
+
+std::string LocaleLanguage(const std::string& LocaleName) {
+    const std::string Language = LocaleName.substr(0, LocaleName.find_first_of("_.@"));
+    return Language.empty() ? "C" : Language;
+}
+
+TFormatSettings FormatSettingsFor(const std::string& NumericLocale, const std::string& TimeLocale) {
+    const TFormatSettings English = EnglishSettings();
+    const TFormatSettings Russian = RussianSettings();
+    TFormatSettings Fs = English;
+
+    const std::string NumericLanguage = LocaleLanguage(NumericLocale);
+    if (NumericLanguage == "ru") {
+        Fs.DecimalSeparator = Russian.DecimalSeparator;
+    } else if (!IsEnglishOrPlain(NumericLanguage)) {
+        TFormatSettings System = English;
+        if (SystemNumericSettings(NumericLocale, System)) Fs.DecimalSeparator = System.DecimalSeparator;
+    }
+
+    const std::string TimeLanguage = LocaleLanguage(TimeLocale);
+    const TFormatSettings* Time = &English;
+    TFormatSettings System = English;
+    if (TimeLanguage == "ru")
+        Time = &Russian;
+    else if (!IsEnglishOrPlain(TimeLanguage) && SystemTimeSettings(TimeLocale, System))
+        Time = &System;
+    Fs.DateSeparator = Time->DateSeparator;
+    Fs.TimeSeparator = Time->TimeSeparator;
+    Fs.ShortMonthNames = Time->ShortMonthNames;
+    return Fs;
+}
+
+TFormatSettings ProcessFormatSettings() {
+    return FormatSettingsFor(FirstSetVariable({"LC_ALL", "LC_NUMERIC", "LANG"}),
+                             FirstSetVariable({"LC_ALL", "LC_TIME", "LANG"}));
+}
 
 std::string FormatFixed1(double Value, const TFormatSettings& Fs) {
     if (std::isnan(Value)) return "NAN";

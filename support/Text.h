@@ -18,7 +18,19 @@ struct TFormatSettings {
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 };
 
-// Settings of the process locale (nl_langinfo / localeconv), for the CLI.
+// The language of a locale name: "ru_RU.UTF-8" -> "ru", "C.UTF-8" -> "C", "" -> "C".
+std::string LocaleLanguage(const std::string& LocaleName);
+
+// Settings for a numeric and a time locale name, whether or not that locale is
+// installed. Russian gives what the Windows system gives ("," "." ":" and
+// янв..дек, the month names of files saved by earlier versions); English and
+// C give "." "/" ":" and Jan..Dec; other languages come from the system's
+// locale data, else fall back to the English values.
+TFormatSettings FormatSettingsFor(const std::string& NumericLocale, const std::string& TimeLocale);
+
+// Settings of the process locale environment, the one source for the window
+// and the CLI: LC_ALL, else LC_NUMERIC (separator) and LC_TIME (dates and
+// months), else LANG.
 TFormatSettings ProcessFormatSettings();
 
 // One decimal digit, rounded half away from zero ("0.0"): 6.25 -> "6.3".

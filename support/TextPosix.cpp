@@ -1,10 +1,12 @@
-// The texts that come from the system: the process locale's separators and
-// month names (nl_langinfo, localeconv) and errno texts (strerror_r).
+// The texts that come from the system: a locale's separators and month names
+// (nl_langinfo_l) and errno texts (strerror_r).
 #include "support/Text.h"
+#include "support/TextSystem.h"
 
 #include <langinfo.h>
 
 #include <clocale>
+#include <locale.h>
 #include <cstring>
 
 namespace zorsd {
@@ -40,20 +42,46 @@ std::string SeparatorOf(const char* Pattern, const std::string& Fallback) {
 
 } // namespace
 
-TFormatSettings ProcessFormatSettings() {
-    std::setlocale(LC_ALL, "");
-    TFormatSettings Fs;
-    if (const lconv* Lc = std::localeconv(); Lc && Lc->decimal_point && *Lc->decimal_point)
-        Fs.DecimalSeparator = Lc->decimal_point;
-    Fs.DateSeparator = SeparatorOf(nl_langinfo(D_FMT), Fs.DateSeparator);
-    Fs.TimeSeparator = SeparatorOf(nl_langinfo(T_FMT), Fs.TimeSeparator);
+// The locale is opened on its own (newlocale), so the process locale stays as it is.
+class TLocaleData {
+public:
+    TLocaleData(int Mask, const std::string& Name) : FLocale(newlocale(Mask, Name.c_str(), nullptr)) {}
+    ~TLocaleData() {
+        if (FLocale) freelocale(FLocale);
+    }
+    TLocaleData(const TLocaleData&) = delete;
+    TLocaleData& operator=(const TLocaleData&) = delete;
+    bool IsOpen() const { return FLocale != nullptr; }
+    std::string Item(nl_item Item) const {
+        const char* Text = nl_langinfo_l(Item, FLocale);
+        return Text ? Text : "";
+    }
+
+private:
+    locale_t FLocale;
+};
+
+bool SystemNumericSettings(const std::string& LocaleName, TFormatSettings& Fs) {
+    const TLocaleData Data(LC_NUMERIC_MASK, LocaleName);
+    if (!Data.IsOpen()) return false;
+    if (const std::string Decimal = Data.Item(RADIXCHAR); !Decimal.empty()) Fs.DecimalSeparator = Decimal;
+    return true;
+}
+
+bool SystemTimeSettings(const std::string& LocaleName, TFormatSettings& Fs) {
+    const TLocaleData Data(LC_TIME_MASK, LocaleName);
+    if (!Data.IsOpen()) return false;
+    Fs.DateSeparator = SeparatorOf(Data.Item(D_FMT).c_str(), Fs.DateSeparator);
+    Fs.TimeSeparator = SeparatorOf(Data.Item(T_FMT).c_str(), Fs.TimeSeparator);
     static constexpr nl_item kMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                             ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
     for (int i = 0; i < 12; ++i) {
-        const char* Name = nl_langinfo(kMonths[i]);
-        if (Name && *Name) Fs.ShortMonthNames[i] = Name;
+        std::string Name = Data.Item(kMonths[i]);
+        // Some locales end their abbreviations with a dot; a save name takes the letters.
+        if (!Name.empty() && Name.back() == '.') Name.pop_back();
+        if (!Name.empty()) Fs.ShortMonthNames[i] = Name;
     }
-    return Fs;
+    return true;
 }
 
 namespace {

@@ -43,7 +43,8 @@ TMainWindowRig::~TMainWindowRig()
 TFormMainSd& TMainWindowRig::Start()
 {
     FForm = std::make_unique<TFormMainSd>(Services);
-    FForm->FormatSettings = TestFormatSettings();
+    if (FixedFormatSettings)
+        FForm->FormatSettings = TestFormatSettings();
     FForm->FormCreate();
     return *FForm;
 }

@@ -22,7 +22,8 @@ public:
     explicit TMainWindowRig(const std::string& Root, const QStringList& ImagePaths = {});
     ~TMainWindowRig();
 
-    // Constructs the window (dot separators, as tests expect) and runs FormCreate.
+    // Constructs the window (dot separators, as tests expect, unless
+    // FixedFormatSettings is off) and runs FormCreate.
     TFormMainSd& Start();
     TFormMainSd& Form() { return *FForm; }
     // Closes the window as the user would, which writes the settings.
@@ -33,6 +34,8 @@ public:
     std::string SettingsPath() const; // .../data/ZorSD/ZorSD.ini
     std::string WorkFolderPath() const;
 
+    // False: the window keeps the settings of the process locale it was built with.
+    bool FixedFormatSettings = true;
     TScriptedDialogs Dialogs;
     TScriptedPlayer Player;
     TMainWindowServices Services;

@@ -83,8 +83,6 @@ private slots:
     void menusUseTwelvePoints();
     void iconViewsShowWholeCaptions_data();
     void iconViewsShowWholeCaptions();
-    void formatSettingsFromTheLocale_data();
-    void formatSettingsFromTheLocale();
     void helpFileLookupAndContexts();
     void layoutFollowsTheWindowWidth();
 };
@@ -558,35 +556,6 @@ void TestMain::iconViewsShowWholeCaptions()
     const int Wanted = View->sizeHintForIndex(Row).width(); // icon, text and margins
     QVERIFY(Wanted >= View->fontMetrics().horizontalAdvance(Caption));
     QVERIFY2(Cell >= Wanted, qPrintable(QString("%1 < %2").arg(Cell).arg(Wanted)));
-}
-
-void TestMain::formatSettingsFromTheLocale_data()
-{
-    QTest::addColumn<QString>("Locale");
-    QTest::addColumn<QString>("Decimal");
-    QTest::addColumn<QString>("Date");
-    QTest::addColumn<QString>("Time");
-    QTest::addColumn<QString>("January");
-    QTest::newRow("Russian") << "ru_RU" << "," << "." << ":" << "янв";
-    QTest::newRow("US English") << "en_US" << "." << "/" << ":" << "Jan";
-    QTest::newRow("German") << "de_DE" << "," << "." << ":" << "Jan";
-    QTest::newRow("C: no numeric date pattern") << "C" << "." << "." << ":" << "Jan";
-}
-
-void TestMain::formatSettingsFromTheLocale()
-{
-    QFETCH(QString, Locale);
-    QFETCH(QString, Decimal);
-    QFETCH(QString, Date);
-    QFETCH(QString, Time);
-    QFETCH(QString, January);
-    const TFormatSettings Fs = LocaleFormatSettings(QLocale(Locale));
-    QCOMPARE(QString::fromStdString(Fs.DecimalSeparator), Decimal);
-    QCOMPARE(QString::fromStdString(Fs.DateSeparator), Date);
-    QCOMPARE(QString::fromStdString(Fs.TimeSeparator), Time);
-    QCOMPARE(QString::fromStdString(Fs.ShortMonthNames[0]), January);
-    for (const std::string& Month : Fs.ShortMonthNames)
-        QVERIFY(!Month.empty() && Month.back() != '.');
 }
 
 void TestMain::helpFileLookupAndContexts()

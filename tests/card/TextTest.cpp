@@ -7,6 +7,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <array>
+#include <initializer_list>
+#include <utility>
 
 #include "tests/testkit/TempDir.h"
 
@@ -82,43 +85,100 @@ TEST(SystemErrorText, GivesTheSystemSentenceWithoutFinalStopOrBlanks) {
     }
 }
 
-// Sets LC_ALL (and LOCPATH) for one test and puts the process back into the C locale after it.
-class TLocaleEnv {
-public:
-    explicit TLocaleEnv(const char* Name, const std::string& LocPath = "") {
-        setenv("LC_ALL", Name, 1);
-        if (!LocPath.empty()) setenv("LOCPATH", LocPath.c_str(), 1);
-    }
-    ~TLocaleEnv() {
-        unsetenv("LC_ALL");
-        unsetenv("LOCPATH");
-        std::setlocale(LC_ALL, "C");
-    }
-};
+const std::array<std::string, 12> RussianMonths{"янв", "фев", "мар", "апр", "май", "июн",
+                                                "июл", "авг", "сен", "окт", "ноя", "дек"};
+const std::array<std::string, 12> EnglishMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-TEST(ProcessFormatSettings, PlainLocaleGivesPointAndEnglishMonths) {
-    TLocaleEnv Env("C");
-    const TFormatSettings Fs = ProcessFormatSettings();
-    EXPECT_EQ(Fs.DecimalSeparator, ".");
-    EXPECT_EQ(Fs.DateSeparator, "/"); // "%m/%d/%y"
-    EXPECT_EQ(Fs.TimeSeparator, ":");
-    EXPECT_EQ(Fs.ShortMonthNames[0], "Jan");
-    EXPECT_EQ(Fs.ShortMonthNames[11], "Dec");
+// Russian and English never depend on what the machine has generated: the
+// names below are not installed here (locale -a lists C and POSIX only on a
+// new machine), and the values still come out.
+TEST(FormatSettingsFor, RussianAndEnglishWhetherInstalledOrNot) {
+    const struct {
+        const char* Numeric;
+        const char* Time;
+        const char* Decimal;
+        const char* Date;
+        bool RussianMonths;
+    } Cases[] = {
+        {"ru_RU.UTF-8", "ru_RU.UTF-8", ",", ".", true},
+        {"ru_RU.CP1251", "ru_RU", ",", ".", true},
+        {"ru", "ru_UA.UTF-8@latin", ",", ".", true},
+        {"en_US.UTF-8", "en_GB.UTF-8", ".", "/", false},
+        {"C", "C", ".", "/", false},
+        {"C.UTF-8", "POSIX", ".", "/", false},
+        {"", "", ".", "/", false},
+        {"ru_RU.UTF-8", "C", ",", "/", false}, // separator and dates from their own categories
+        {"C", "ru_RU.UTF-8", ".", ".", true},
+        {"xx_YY.UTF-8", "xx_YY", ".", "/", false}, // a language the system has no data for
+    };
+    for (const auto& C : Cases) {
+        const TFormatSettings Fs = FormatSettingsFor(C.Numeric, C.Time);
+        SCOPED_TRACE(std::string(C.Numeric) + " / " + C.Time);
+        EXPECT_EQ(Fs.DecimalSeparator, C.Decimal);
+        EXPECT_EQ(Fs.DateSeparator, C.Date);
+        EXPECT_EQ(Fs.TimeSeparator, ":");
+        EXPECT_EQ(Fs.ShortMonthNames, C.RussianMonths ? RussianMonths : EnglishMonths);
+    }
 }
 
-TEST(ProcessFormatSettings, RussianLocaleGivesCommaPointAndRussianMonths) {
+// Sets the locale variables for one test and clears them after it.
+class TLocaleEnv {
+public:
+    TLocaleEnv(std::initializer_list<std::pair<const char*, const char*>> Vars) {
+        for (const char* Name : kNames) unsetenv(Name);
+        for (const auto& [Name, Value] : Vars) setenv(Name, Value, 1);
+    }
+    ~TLocaleEnv() {
+        for (const char* Name : kNames) unsetenv(Name);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG", "LOCPATH"};
+};
+
+TEST(ProcessFormatSettings, LanguageComesFromLcAllThenTheCategoryThenLang) {
+    {
+        TLocaleEnv Env({{"LANG", "ru_RU.UTF-8"}});
+        const TFormatSettings Fs = ProcessFormatSettings();
+        EXPECT_EQ(Fs.DecimalSeparator, ",");
+        EXPECT_EQ(Fs.ShortMonthNames, RussianMonths);
+    }
+    {
+        TLocaleEnv Env({{"LANG", "ru_RU.UTF-8"}, {"LC_NUMERIC", "C"}, {"LC_TIME", "en_US.UTF-8"}});
+        const TFormatSettings Fs = ProcessFormatSettings();
+        EXPECT_EQ(Fs.DecimalSeparator, ".");
+        EXPECT_EQ(Fs.DateSeparator, "/");
+        EXPECT_EQ(Fs.ShortMonthNames, EnglishMonths);
+    }
+    {
+        TLocaleEnv Env({{"LANG", "en_US.UTF-8"}, {"LC_TIME", "C"}, {"LC_ALL", "ru_RU.UTF-8"}});
+        const TFormatSettings Fs = ProcessFormatSettings();
+        EXPECT_EQ(Fs.DecimalSeparator, ",");
+        EXPECT_EQ(Fs.DateSeparator, ".");
+        EXPECT_EQ(Fs.ShortMonthNames, RussianMonths);
+    }
+    {
+        TLocaleEnv Env({});
+        const TFormatSettings Fs = ProcessFormatSettings();
+        EXPECT_EQ(Fs.DecimalSeparator, ".");
+        EXPECT_EQ(Fs.ShortMonthNames, EnglishMonths);
+    }
+}
+
+TEST(FormatSettingsFor, OtherLanguagesComeFromTheSystemLocale) {
     // Compiled into a private folder, so the test does not depend on installed locales.
     testkit::TempDir Dir;
-    const std::string Command = "localedef -i ru_RU -f UTF-8 '" + Dir.Path() + "ru_RU.UTF-8' >/dev/null 2>&1";
-    if (std::system(Command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build the ru_RU.UTF-8 locale";
-    TLocaleEnv Env("ru_RU.UTF-8", Dir.Path());
-    const TFormatSettings Fs = ProcessFormatSettings();
+    const std::string Command = "localedef -i de_DE -f UTF-8 '" + Dir.Path() + "de_DE.UTF-8' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << "localedef cannot build de_DE.UTF-8 (package locales)";
+    TLocaleEnv Env({{"LOCPATH", Dir.Path().c_str()}});
+    const TFormatSettings Fs = FormatSettingsFor("de_DE.UTF-8", "de_DE.UTF-8");
     EXPECT_EQ(Fs.DecimalSeparator, ",");
     EXPECT_EQ(Fs.DateSeparator, ".");
     EXPECT_EQ(Fs.TimeSeparator, ":");
-    EXPECT_EQ(Fs.ShortMonthNames[0], "янв");
-    EXPECT_EQ(Fs.ShortMonthNames[4], "мая");
-    // Formatting depends on the settings given, not on the process locale.
+    EXPECT_EQ(Fs.ShortMonthNames[2], "Mär");
+    EXPECT_EQ(Fs.ShortMonthNames[11], "Dez");
+    // The process locale is left alone, and formatting follows the settings given.
     EXPECT_EQ(FormatFixed1(6.25, TFormatSettings{}), "6.3");
     EXPECT_EQ(FormatFixed1(6.25, Fs), "6,3");
 }

@@ -1,0 +1,14 @@
+// The platform's own locale data, behind the shared format settings: each
+// fills its part of Fs from the named locale and says whether it could.
+#pragma once
+
+#include <string>
+
+#include "support/Text.h"
+
+namespace zorsd {
+
+bool SystemNumericSettings(const std::string& LocaleName, TFormatSettings& Fs);
+bool SystemTimeSettings(const std::string& LocaleName, TFormatSettings& Fs);
+
+} // namespace zorsd
