@@ -5,6 +5,7 @@
 
 #include "audio/Audiofunc.h"
 #include "audio/Mmio.h"
+#include "card/CardLock.h"
 #include "card/Disk.h"
 #include "store/Zortime.h"
 #include "support/File.h"
@@ -62,6 +63,11 @@ bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
     TFile Raw;
     if (!Raw.Open(RawName, GENERIC_WRITE, FILE_SHARE_NONE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL)) {
         Say("Ошибка открытия sdrecord.raw...");
+        return false;
+    }
+    const TCardLock Lock(DrivePath, TCardLock::Shared);
+    if (Lock.Busy()) {
+        Say(CardBusyText(TCardLock::Shared));
         return false;
     }
     const THandle Volume = OpenVolume(DrivePath, GENERIC_READ);

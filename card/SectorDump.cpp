@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "card/CardLock.h"
 #include "card/Disk.h"
 #include "card/HexDump.h"
 #include "support/Text.h"
@@ -12,6 +13,11 @@ namespace zorsd {
 std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t BytesPerSector,
                                          int32_t Sector) {
     std::vector<std::string> Lines;
+    const TCardLock Lock(DrivePath, TCardLock::Shared);
+    if (Lock.Busy()) {
+        Lines.push_back(CardBusyText(TCardLock::Shared));
+        return Lines;
+    }
     const THandle Volume = OpenVolume(DrivePath, GENERIC_READ);
     if (Volume == INVALID_HANDLE_VALUE) {
         Lines.push_back("Ошибка CreateFile: " + SystemErrorText(GetLastError()));

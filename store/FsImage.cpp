@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "card/CardLock.h"
 #include "card/Disk.h"
 #include "support/File.h"
 #include "support/Text.h"
@@ -67,6 +68,12 @@ uint32_t FileSystemAreaSectors(const uint8_t* Sector0) {
 TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
                                   const TDebugLog& Log) {
     TImageOutcome Outcome;
+    // Nothing is replaced while a restore still writes the card.
+    const TCardLock Lock(DrivePath, TCardLock::Shared);
+    if (Lock.Busy()) {
+        Emit(Log, CardBusyText(TCardLock::Shared));
+        return ErrorOutcome(CardBusyText(TCardLock::Shared));
+    }
     DeleteFileAt(ImagePath); // a failure to delete shows up as a failed create below
     TFile Image;
     Image.Open(ImagePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
@@ -176,6 +183,13 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
     }
     const auto N = static_cast<uint32_t>(Sectors);
 
+    // The card is this restore's alone until it returns; its own read-back
+    // below opens the card without the lock.
+    const TCardLock Lock(DrivePath, TCardLock::Exclusive);
+    if (Lock.Busy()) {
+        Emit(Log, CardBusyText(TCardLock::Exclusive));
+        return ErrorOutcome(CardBusyText(TCardLock::Exclusive));
+    }
     TVolume Volume(DrivePath, GENERIC_WRITE);
     if (Volume.IsOpen() && IsReadOnlyVolume(Volume.H)) {
         CloseVolume(Volume.H);

@@ -1,5 +1,6 @@
 #include "store/Scan.h"
 
+#include "card/CardLock.h"
 #include "card/Disk.h"
 #include "store/RecordHeader.h"
 
@@ -7,6 +8,13 @@ namespace zorsd {
 
 void RunScan(const std::string& DrivePath, int32_t TotalSectors, TScanListener& Listener,
              const std::atomic<bool>& Terminated) {
+    const TCardLock Lock(DrivePath, TCardLock::Shared);
+    if (Lock.Busy()) {
+        Listener.ShowScanMessage(CardBusyText(TCardLock::Shared));
+        Listener.ShowScanProgress(-1);
+        Listener.ShowScanStatistics();
+        return;
+    }
     const THandle Handle = OpenVolume(DrivePath, GENERIC_READ);
     if (Handle == INVALID_HANDLE_VALUE) {
         Listener.ShowScanMessage("Не удалось открыть диск для чтения...");
