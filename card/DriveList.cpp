@@ -51,7 +51,7 @@ std::vector<TDriveEntry> FilterDrives(const std::vector<TDriveEntry>& All, bool 
 TDriveEntry ImageDriveEntry(const std::string& Path, const TFormatSettings& Fs) {
     TDriveEntry Drive;
     Drive.DrivePath = Path;
-    Drive.Name = fs::path(Path).filename().string();
+    Drive.Name = EscapeControlCharacters(fs::path(Path).filename().string());
     Drive.Kind = DRIVE_REMOVABLE;
     Drive.Text = DriveEntryText(Drive.Name, Drive.Label, Drive.Size, Drive.Kind, Fs);
     return Drive;

@@ -169,8 +169,8 @@ std::vector<TDriveEntry> EnumerateDrives(const TDriveSource& Source, const TForm
         const std::vector<std::string> Names = DeviceAndPartitions(Folder, Name);
         TDriveEntry Drive;
         Drive.DrivePath = (fs::path(Source.DevRoot) / Name).string();
-        Drive.Name = Name;
-        Drive.Label = LabelOf(ByLabel, Names);
+        Drive.Name = EscapeControlCharacters(Name);
+        Drive.Label = EscapeControlCharacters(LabelOf(ByLabel, Names));
         Drive.Size = MountedSizeOf(Folder, Names, Mounts);
         Drive.Kind = DriveKindOf(Name, SysfsRoot, Folder);
         Drive.Text = DriveEntryText(Drive.Name, Drive.Label, Drive.Size, Drive.Kind, Fs);

@@ -3,6 +3,7 @@
 #include "card/CardLock.h"
 #include "card/Disk.h"
 #include "store/RecordHeader.h"
+#include "support/Text.h"
 
 namespace zorsd {
 
@@ -17,7 +18,9 @@ void RunScan(const std::string& DrivePath, int32_t TotalSectors, TScanListener& 
     }
     const THandle Handle = OpenVolume(DrivePath, GENERIC_READ);
     if (Handle == INVALID_HANDLE_VALUE) {
+        const int Err = GetLastError();
         Listener.ShowScanMessage("Не удалось открыть диск для чтения...");
+        if (Err != 0) Listener.ShowScanMessage("Причина: " + SystemErrorText(Err));
         Listener.ShowScanProgress(-1);
         Listener.ShowScanStatistics();
         return;

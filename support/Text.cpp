@@ -110,6 +110,29 @@ TFormatSettings FormatSettingsFor(const std::string& NumericLocale, const std::s
     return Fs;
 }
 
+std::string EscapeControlCharacters(const std::string& Utf8) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    auto Escape = [](std::string& Out, unsigned char C) {
+        Out += "\\x";
+        Out += Hex[C >> 4];
+        Out += Hex[C & 0x0F];
+    };
+    std::string Out;
+    Out.reserve(Utf8.size());
+    for (size_t I = 0; I < Utf8.size(); ++I) {
+        const auto C = static_cast<unsigned char>(Utf8[I]);
+        if (C < 0x20 || C == 0x7F) {
+            Escape(Out, C);
+        } else if (C == 0xC2 && I + 1 < Utf8.size() && static_cast<unsigned char>(Utf8[I + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(Utf8[I + 1]) <= 0x9F) {
+            Escape(Out, static_cast<unsigned char>(Utf8[++I])); // U+0080..U+009F, named by its code point
+        } else {
+            Out += Utf8[I];
+        }
+    }
+    return Out;
+}
+
 TFormatSettings ProcessFormatSettings() {
     return FormatSettingsFor(FirstSetVariable({"LC_ALL", "LC_NUMERIC", "LANG"}),
                              FirstSetVariable({"LC_ALL", "LC_TIME", "LANG"}));

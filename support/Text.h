@@ -40,6 +40,12 @@ std::string FormatFixed1(double Value, const TFormatSettings& Fs);
 std::string DecodeCp1251(const std::string& Bytes);
 std::string DecodeCp1251Char(uint8_t Byte);
 
+// A text from a device or the system (a volume label, a device or file name,
+// an error text) made safe to show: control characters (C0, DEL and the C1
+// range) are written as \xNN, as udev writes them, so that a label such as
+// "EVIL\nCARD\e[31m" neither breaks a line nor steers a terminal.
+std::string EscapeControlCharacters(const std::string& Utf8);
+
 // strerror text of an errno value with trailing blanks and full stops removed.
 std::string SystemErrorText(int Code);
 

@@ -92,7 +92,7 @@ namespace {
 
 std::string SystemErrorText(int Code) {
     char Buf[256] = {};
-    std::string Text = ErrorTextOf(strerror_r(Code, Buf, sizeof Buf), Buf);
+    std::string Text = EscapeControlCharacters(ErrorTextOf(strerror_r(Code, Buf, sizeof Buf), Buf));
     while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 0x20 || Text.back() == '.'))
         Text.pop_back();
     return Text;

@@ -161,3 +161,28 @@ TEST(ImageDriveEntry, FileNameAsNameAndRemovableKind) {
 
 } // namespace
 } // namespace zorsd
+
+namespace zorsd {
+namespace {
+
+// Texts that come from the device or the file system reach the list with
+// their control characters escaped; the path used to open the card stays as it is.
+TEST(EnumerateDrives, ControlCharactersOfLabelsAndNamesAreEscaped) {
+    testkit::TempDir Dir;
+    testkit::TSysfsFixture Fixture(Dir);
+    testkit::AddTypicalDisks(Fixture);
+    Fixture.AddLabel("EVIL\\x0aCARD\\x1b[31m", "sdb1");
+    for (const auto& D : EnumerateDrives(Fixture.Source(), TFormatSettings{})) {
+        if (D.Name != "sdb") continue;
+        EXPECT_EQ(D.Label, "EVIL\\x0aCARD\\x1b[31m");
+        EXPECT_EQ(D.Text, "sdb: EVIL\\x0aCARD\\x1b[31m  REMOVABLE");
+    }
+
+    const TDriveEntry Image = ImageDriveEntry("/cards/new\ncard\x1b.img", TFormatSettings{});
+    EXPECT_EQ(Image.DrivePath, "/cards/new\ncard\x1b.img");
+    EXPECT_EQ(Image.Name, "new\\x0acard\\x1b.img");
+    EXPECT_EQ(Image.Text, "new\\x0acard\\x1b.img:   REMOVABLE");
+}
+
+} // namespace
+} // namespace zorsd

@@ -85,6 +85,21 @@ TEST(SystemErrorText, GivesTheSystemSentenceWithoutFinalStopOrBlanks) {
     }
 }
 
+TEST(EscapeControlCharacters, ControlsBecomeUdevEscapesAndTheRestStays) {
+    const struct {
+        std::string In, Out;
+    } Cases[] = {
+        {"EVIL\nCARD\x1b[31m", "EVIL\\x0aCARD\\x1b[31m"},
+        {"ZOR CARD", "ZOR CARD"},
+        {"Карта №1", "Карта №1"},
+        {std::string("a\0b\tc\x7f", 6), "a\\x00b\\x09c\\x7f"},
+        {"next\xc2\x85line", "next\\x85line"}, // U+0085, a C1 control
+        {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},     // U+00A0 is no control
+        {"cut\xc2", "cut\xc2"},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(EscapeControlCharacters(C.In), C.Out) << C.Out;
+}
+
 const std::array<std::string, 12> RussianMonths{"янв", "фев", "мар", "апр", "май", "июн",
                                                 "июл", "авг", "сен", "окт", "ноя", "дек"};
 const std::array<std::string, 12> EnglishMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",

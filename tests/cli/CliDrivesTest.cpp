@@ -44,6 +44,23 @@ TEST(CliDrives, JsonListsEveryDriveWithItsFields) {
     EXPECT_EQ(List[7]["kind_text"], "CDROM");
 }
 
+TEST(CliDrives, ControlCharactersOfALabelNeverReachTheTerminal) {
+    TempDir Dir;
+    TSysfsFixture Fixture(Dir);
+    testkit::AddTypicalDisks(Fixture);
+    Fixture.AddLabel("EVIL\\x0aCARD\\x1b[31m", "sdb1");
+
+    const auto Text = RunCli(FixtureArgs(Fixture, {"drives"}));
+    EXPECT_EQ(Text.ExitCode, 0) << Text.Err;
+    EXPECT_NE(Text.Out.find("sdb: EVIL\\x0aCARD\\x1b[31m  REMOVABLE\n"), std::string::npos) << Text.Out;
+    EXPECT_EQ(Text.Out.find('\x1b'), std::string::npos);
+
+    const auto Json = RunCli(FixtureArgs(Fixture, {"drives", "--json"}));
+    ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
+    for (const auto& Drive : nlohmann::json::parse(Json.Out))
+        if (Drive["name"] == "sdb") EXPECT_EQ(Drive["label"], "EVIL\\x0aCARD\\x1b[31m");
+}
+
 TEST(CliDrives, TextListsRemovableDrivesUnlessAllAreAsked) {
     TempDir Dir;
     TSysfsFixture Fixture(Dir);

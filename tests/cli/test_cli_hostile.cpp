@@ -107,7 +107,7 @@ TEST(CliHostilePaths, CardWithoutReadRightsFails) {
             std::string ErrPart;
         };
         const TCase Cases[] = {
-            {{"scan", Card}, "Не удалось открыть диск для чтения..."},
+            {{"scan", Card}, "Не удалось открыть диск для чтения...\nПричина: Permission denied\n"},
             {{"dump", Card, "0"}, "Permission denied"},
             {{"backup", Card, Dir.File("fs.zrs")}, "Не удалось"},
             {{"export", Card, "--out", Dir.File("out")}, "Не удалось открыть диск для чтения..."},

@@ -112,7 +112,9 @@ TEST(Scan, CardThatCannotBeOpened) {
     TempDir Dir;
     TJournalListener L;
     Scan(Dir.File("missing.img"), 16065 * 4, L);
-    const std::vector<std::string> Expected = {"message Не удалось открыть диск для чтения...", "progress -1",
+    // The designed line, then the system's reason.
+    const std::vector<std::string> Expected = {"message Не удалось открыть диск для чтения...",
+                                               "message Причина: No such file or directory", "progress -1",
                                                "statistics"};
     EXPECT_EQ(L.Events, Expected);
 }
