@@ -46,7 +46,7 @@ TEST(CliScan, JsonDescribesTheCardAndEveryRecording) {
     // Numbers are JSON numbers; the window's texts stand beside them.
     EXPECT_TRUE(Out["used_share"].is_number()) << Out["used_share"];
     EXPECT_EQ(Out["used_share"], 30.0);
-    EXPECT_EQ(Out["used_share_text"], "30.0 %");
+    EXPECT_EQ(Out.at("used_share_text"), "30.0 %");
     EXPECT_EQ(Out["log"], json::array());
 
     const json Expected = json::parse(R"([
@@ -92,7 +92,7 @@ TEST(CliScan, TextsFollowTheProcessLocale) {
     const auto R = RunCli({"scan", WriteSampleCard(Dir), "--json"}, {"LOCPATH=" + Locales, "LC_ALL=ru_RU.UTF-8"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     const json Out = json::parse(R.Out);
-    EXPECT_EQ(Out["used_share_text"], "30,0 %");
+    EXPECT_EQ(Out.at("used_share_text"), "30,0 %");
     EXPECT_EQ(Out["used_share"], 30.0); // a JSON number whatever the locale
     EXPECT_EQ(Out["records"][0]["duration_text"], "14,8 сек");
     EXPECT_EQ(Out["records"][0]["start_time_text"], "25.10.2016 14:07");
@@ -126,7 +126,7 @@ TEST(CliScan, EmptyCardHasNoRowsAndNoShare) {
     EXPECT_EQ(Out["slot_count"], 3);
     EXPECT_EQ(Out["records"], json::array());
     EXPECT_EQ(Out["used_share"], 0.0);
-    EXPECT_EQ(Out["used_share_text"], "0.0 %");
+    EXPECT_EQ(Out.at("used_share_text"), "0.0 %");
 }
 
 // 7 of 27 slots: the number carries the text's one decimal, 25.9.
@@ -139,8 +139,8 @@ TEST(CliScan, UsedShareIsANumberRoundedLikeItsText) {
     const json Out = json::parse(R.Out);
     EXPECT_EQ(Out["slot_count"], 27);
     EXPECT_EQ(Out["used_share"].dump(), "25.9");
-    EXPECT_EQ(Out["used_share_text"], "25.9 %");
-    EXPECT_EQ(Out["records"][0]["duration_seconds"].dump(), "0.064");
+    EXPECT_EQ(Out.at("used_share_text"), "25.9 %");
+    EXPECT_EQ(Out.at("records").at(0).at("duration_seconds").dump(), "0.064");
 }
 
 TEST(CliScan, UnreadableOrUnusableCardsFailWithAMessage) {
