@@ -175,8 +175,11 @@ TEST_F(FsImageBackup, RefusesTheCardTheSettingsAndTheWorkFiles) {
     MakeCard(Sector0("Ei62", {{1, 3}}), 10);
     const std::string Work = Dir.File("work/");
     std::filesystem::create_directory(Work);
-    const std::string KeptWork = WorkFolder;
-    WorkFolder = Work;
+    struct TWorkFolderOfTheTest {
+        std::string Kept = WorkFolder;
+        explicit TWorkFolderOfTheTest(const std::string& Path) { WorkFolder = Path; }
+        ~TWorkFolderOfTheTest() { WorkFolder = Kept; }
+    } UseWork(Work);
     for (const char* Name : {"ZorSD.ini", "sdrecord.raw", "sdaudio.raw", "record.wav"})
         WriteWholeFile(Work + Name, std::string("contents of ") + Name);
     std::filesystem::create_hard_link(Card, Dir.File("card-link.img"));
@@ -206,7 +209,6 @@ TEST_F(FsImageBackup, RefusesTheCardTheSettingsAndTheWorkFiles) {
         EXPECT_EQ(ReadWholeFile(Work + Name), std::string("contents of ") + Name);
     // A file of the same name elsewhere is no work file.
     EXPECT_TRUE(ReadFileSystemImage(Card, Dir.File("record.wav"), Log.Fn()).Succeeded());
-    WorkFolder = KeptWork;
 }
 
 class FsImageRestore : public ::testing::Test {
