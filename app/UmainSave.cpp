@@ -6,6 +6,7 @@
 
 #include "app/Dialogs.h"
 #include "app/RecordList.h"
+#include "audio/Extract.h"
 #include "support/File.h"
 #include "support/Func.h"
 
@@ -24,6 +25,15 @@ bool IsSingleFileName(const std::string& Name) {
 
 void TFormMainSd::BitBtnSaveClick() {
     const std::string RecordWav = WorkFolder + "record.wav";
+    // The copy of "record.wav"; a target that is the card, the settings file
+    // or a work file is refused with its reason in the log and a message.
+    auto SaveTo = [this](const std::string& Target) {
+        std::string Refusal;
+        SaveRecordWav(DrivePath, WorkFolder, Target, [this](const std::string& Line) { AddDebugLine(Line); },
+                      Refusal);
+        if (!Refusal.empty())
+            Dialogs().ShowErrorMessage(this, QString::fromStdString(Refusal), QStringLiteral("Ошибка"));
+    };
     const int Selected = ListView1->SelectedCount();
 
     if (Selected == 1) {
@@ -32,9 +42,7 @@ void TFormMainSd::BitBtnSaveClick() {
         QString Name = QFile::decodeName(QByteArray::fromStdString(SaveFileName));
         const TFileDialogOptions Options{QString(), QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
         if (!Dialogs().SaveFile(this, Options, Name)) return;
-        const std::string Target = QFile::encodeName(Name).toStdString();
-        DeleteFileAt(Target);
-        CopyFileOver(RecordWav, Target);
+        SaveTo(QFile::encodeName(Name).toStdString());
         return;
     }
 
@@ -53,9 +61,7 @@ void TFormMainSd::BitBtnSaveClick() {
             AddDebugLine("Недопустимое имя файла для сохранения: " + SaveFileName);
             continue;
         }
-        const std::string Target = FolderPath + "/" + SaveFileName;
-        DeleteFileAt(Target);
-        CopyFileOver(RecordWav, Target);
+        SaveTo(FolderPath + "/" + SaveFileName);
     }
 }
 

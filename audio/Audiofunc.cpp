@@ -1,6 +1,7 @@
 #include "audio/Audiofunc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "audio/Mmio.h"
@@ -8,7 +9,8 @@
 
 namespace zorsd {
 
-uint32_t ExpandRawFile(const std::string& InputFileName, const std::string& OutputFileName) {
+uint32_t ExpandRawFile(const std::string& InputFileName, const std::string& OutputFileName, int* WriteError) {
+    if (WriteError) *WriteError = 0;
     TFile In;
     if (!In.Open(InputFileName, GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL))
         return 0;
@@ -17,8 +19,10 @@ uint32_t ExpandRawFile(const std::string& InputFileName, const std::string& Outp
 
     DeleteFileAt(OutputFileName);
     TFile Out;
-    if (!Out.Open(OutputFileName, GENERIC_WRITE, FILE_SHARE_NONE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL))
+    if (!Out.Open(OutputFileName, GENERIC_WRITE, FILE_SHARE_NONE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL)) {
+        if (WriteError) *WriteError = static_cast<int>(Out.LastError);
         return 0;
+    }
 
     std::unique_ptr<uint8_t[]> InBuffer(new uint8_t[ExpandChunkBytes]);
     std::unique_ptr<uint8_t[]> OutBuffer(new uint8_t[2 * ExpandChunkBytes]);
@@ -33,7 +37,16 @@ uint32_t ExpandRawFile(const std::string& InputFileName, const std::string& Outp
             OutBuffer[2 * I + 1] = static_cast<uint8_t>(S >> 8);
         }
         Count += K;
-        Out.Write(OutBuffer.get(), 2 * K);
+        if (!Out.Write(OutBuffer.get(), 2 * K)) break;
+    }
+    // A short write (ENOSPC after a part) reports no errno of its own.
+    const bool Written = !Out.Failed && Out.Close();
+    if (!Written) {
+        const int Error = Out.LastError != 0 ? static_cast<int>(Out.LastError) : ENOSPC;
+        Out.Close();
+        DeleteFileAt(OutputFileName);
+        if (WriteError) *WriteError = Error;
+        return 0;
     }
     return Count;
 }

@@ -1,5 +1,6 @@
 #include "audio/Extract.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include "card/Disk.h"
 #include "store/Zortime.h"
 #include "support/File.h"
+#include "support/FileGuard.h"
+#include "support/Func.h"
 
 namespace zorsd {
 
@@ -49,12 +52,50 @@ std::string WaveformHintText(const TAudioRecordHeader& H, const TFormatSettings&
            DurationText(H, Fs);
 }
 
-bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
-                   const std::string& WorkFolder, const TFormatSettings& Fs,
-                   const TDebugLog& Log, std::string& SaveFileName) {
-    auto Say = [&](const std::string& Line) {
-        if (Log) Log(Line);
-    };
+namespace {
+
+void Say(const TDebugLog& Log, const std::string& Line) {
+    if (Log) Log(Line);
+}
+
+// "<path> (<reason>)"; a short write on a full disk reports no errno of its own.
+std::string WriteErrorLine(const std::string& Path, int Error) {
+    return "Ошибка записи в файл: " + Path + " (" + SystemErrorText(Error != 0 ? Error : ENOSPC) + ")";
+}
+
+// The expansion and the WAV writing; Expanded tells whether samples were
+// produced and written, whatever became of the WAV.
+TExtractResult MakeWav(const std::string& WorkFolder, const TDebugLog& Log, bool& Expanded) {
+    Expanded = false;
+    const std::string RawName = WorkFolder + RecordRawFileName;
+    const std::string AudioName = WorkFolder + AudioRawFileName;
+    const std::string WavName = WorkFolder + RecordWavFileName;
+    if (!FileExists(RawName)) return TExtractResult::NoSound;
+    DeleteFileAt(AudioName);
+    int Error = 0;
+    const uint32_t Count = ExpandRawFile(RawName, AudioName, &Error);
+    TExtractResult Result = TExtractResult::NoSound;
+    if (Error != 0) {
+        Say(Log, WriteErrorLine(AudioName, Error));
+        Result = TExtractResult::WriteFailed;
+    } else if (Count != 0) {
+        Expanded = true;
+        if (WriteWavFile(RecordWaveFormat(), AudioName, WavName, &Error)) {
+            Result = TExtractResult::Made;
+        } else {
+            Say(Log, WriteErrorLine(WavName, Error));
+            Result = TExtractResult::WriteFailed;
+        }
+    }
+    DeleteFileAt(AudioName);
+    return Result;
+}
+
+} // namespace
+
+TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecordHeader& H,
+                                const std::string& WorkFolder, const TFormatSettings& Fs,
+                                const TDebugLog& Log, std::string& SaveFileName) {
     SaveFileName.clear();
     const std::string RawName = WorkFolder + RecordRawFileName;
     DeleteFileAt(WorkFolder + RecordWavFileName);
@@ -62,8 +103,8 @@ bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
 
     TFile Raw;
     if (!Raw.Open(RawName, GENERIC_WRITE, FILE_SHARE_NONE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL)) {
-        Say("Ошибка открытия sdrecord.raw...");
-        return false;
+        Say(Log, "Ошибка открытия sdrecord.raw...");
+        return TExtractResult::WriteFailed;
     }
     const TCardLock Lock(DrivePath, TCardLock::Shared);
     if (Lock.Busy()) {
@@ -72,8 +113,8 @@ bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
     }
     const THandle Volume = OpenVolume(DrivePath, GENERIC_READ);
     if (Volume == INVALID_HANDLE_VALUE) {
-        Say("Не удалось открыть диск для чтения...");
-        return false;
+        Say(Log, "Не удалось открыть диск для чтения...");
+        return TExtractResult::ReadFailed;
     }
     uint8_t Sector[SectorSize];
     uint32_t Lba = RecordFirstSector(H);
@@ -81,27 +122,49 @@ bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
         std::memset(Sector, 0, sizeof Sector); // a short read writes zeros, not stale bytes
         if (ReadSector(Volume, Lba, Sector, SectorSize) == 0) {
             CloseVolume(Volume);
-            Say("Не удалось прочитать сектор " + std::to_string(Lba) + " ...");
-            return false;
+            Say(Log, "Не удалось прочитать сектор " + std::to_string(Lba) + " ...");
+            return TExtractResult::ReadFailed;
         }
-        Raw.Write(Sector, SectorSize);
+        if (!Raw.Write(Sector, SectorSize)) {
+            CloseVolume(Volume);
+            Say(Log, WriteErrorLine(RawName, static_cast<int>(Raw.LastError)));
+            return TExtractResult::WriteFailed;
+        }
     }
-    Raw.Close();
     CloseVolume(Volume);
+    if (!Raw.Close()) {
+        Say(Log, WriteErrorLine(RawName, static_cast<int>(Raw.LastError)));
+        return TExtractResult::WriteFailed;
+    }
 
     SaveFileName = MakeSaveFileName(H, Fs);
-    return MakeRecordWav(WorkFolder);
+    bool Expanded = false;
+    return MakeWav(WorkFolder, Log, Expanded);
 }
 
-bool MakeRecordWav(const std::string& WorkFolder) {
-    const std::string RawName = WorkFolder + RecordRawFileName;
-    const std::string AudioName = WorkFolder + AudioRawFileName;
-    if (!FileExists(RawName)) return false;
-    DeleteFileAt(AudioName);
-    const uint32_t Count = ExpandRawFile(RawName, AudioName);
-    if (Count != 0) WriteWavFile(RecordWaveFormat(), AudioName, WorkFolder + RecordWavFileName);
-    DeleteFileAt(AudioName);
-    return Count != 0;
+bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
+                   const std::string& WorkFolder, const TFormatSettings& Fs,
+                   const TDebugLog& Log, std::string& SaveFileName) {
+    return ExtractRecording(DrivePath, H, WorkFolder, Fs, Log, SaveFileName) == TExtractResult::Made;
+}
+
+bool MakeRecordWav(const std::string& WorkFolder, const TDebugLog& Log) {
+    bool Expanded = false;
+    MakeWav(WorkFolder, Log, Expanded);
+    return Expanded;
+}
+
+bool SaveRecordWav(const std::string& DrivePath, const std::string& Work, const std::string& Target,
+                   const TDebugLog& Log, std::string& Refusal) {
+    Refusal = ProtectedTargetText("Файл записи", Target, DrivePath, Work);
+    if (Refusal.empty() && Work != WorkFolder)
+        Refusal = ProtectedTargetText("Файл записи", Target, DrivePath, WorkFolder);
+    if (!Refusal.empty()) {
+        Say(Log, Refusal);
+        return false;
+    }
+    DeleteFileAt(Target);
+    return CopyFileOver(Work + RecordWavFileName, Target);
 }
 
 } // namespace zorsd

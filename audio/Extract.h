@@ -27,16 +27,37 @@ std::string MakeSaveFileName(const TAudioRecordHeader& H, const TFormatSettings&
 // The waveform view's hint: "Запись N\n<address> <console> <duration>".
 std::string WaveformHintText(const TAudioRecordHeader& H, const TFormatSettings& Fs);
 
+// How one extraction ended.
+enum class TExtractResult {
+    Made,        // "record.wav" holds the recording
+    NoSound,     // the recording yields no sample (SectorCount 0): no WAV
+    ReadFailed,  // the card could not be opened or a sector could not be read
+    WriteFailed, // a work file could not be created or written (a full disk): no WAV
+};
+
 // Copies the header's SectorCount sectors from DrivePath into WorkFolder +
 // "sdrecord.raw", sets SaveFileName once all were copied (empty otherwise) and
-// returns MakeRecordWav's result. WorkFolder ends with '/'. Failures go to Log.
+// makes "record.wav" from it. WorkFolder ends with '/'. Failures go to Log.
+TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecordHeader& H,
+                                const std::string& WorkFolder, const TFormatSettings& Fs,
+                                const TDebugLog& Log, std::string& SaveFileName);
+
+// ExtractRecording as a success flag: true when "record.wav" was made.
 bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
                    const std::string& WorkFolder, const TFormatSettings& Fs,
                    const TDebugLog& Log, std::string& SaveFileName);
 
 // "sdrecord.raw" -> "sdaudio.raw" (transient) -> "record.wav" in WorkFolder.
-// True exactly when the expansion produced at least one sample; callers that
-// use "record.wav" check that it exists.
-bool MakeRecordWav(const std::string& WorkFolder);
+// True exactly when the expansion produced and wrote at least one sample;
+// callers that use "record.wav" check that it exists. A failed write of
+// either file is logged and leaves no "record.wav".
+bool MakeRecordWav(const std::string& WorkFolder, const TDebugLog& Log = {});
+
+// Copies WorkFolder + "record.wav" to Target, replacing it. A Target that is
+// the card, the settings file or a work file (of WorkFolder or of the
+// program's work folder) is refused: its reason goes to Log and to Refusal,
+// and nothing is deleted or written. False also when the copy fails (errno).
+bool SaveRecordWav(const std::string& DrivePath, const std::string& WorkFolder, const std::string& Target,
+                   const TDebugLog& Log, std::string& Refusal);
 
 } // namespace zorsd

@@ -1,6 +1,7 @@
 #include "audio/Mmio.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -105,13 +106,20 @@ std::vector<uint8_t> SerializeWaveFormat(const TWaveFormat& Format) {
 }
 
 bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName,
-                  const std::string& WavFileName) {
+                  const std::string& WavFileName, int* Error) {
+    if (Error) *Error = 0;
     DeleteFileAt(WavFileName);
     TFile Wav;
-    if (!Wav.Open(WavFileName, GENERIC_WRITE, FILE_SHARE_NONE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL))
+    if (!Wav.Open(WavFileName, GENERIC_WRITE, FILE_SHARE_NONE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL)) {
+        if (Error) *Error = static_cast<int>(Wav.LastError);
         return false;
+    }
     TFile Data;
     auto Fail = [&] {
+        // A short write on a full disk leaves no errno of its own.
+        int Code = Wav.Failed ? (Wav.LastError != 0 ? static_cast<int>(Wav.LastError) : ENOSPC) : 0;
+        if (Code == 0 && Data.Failed) Code = static_cast<int>(Data.LastError);
+        if (Error) *Error = Code;
         Wav.Close();
         DeleteFileAt(WavFileName);
         if (Data.IsOpen()) Data.Close();
@@ -122,7 +130,7 @@ bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName,
     if (!Riff.BeginChunk("RIFF", 0, "WAVE")) return Fail();
     const std::vector<uint8_t> Record = SerializeWaveFormat(Format);
     if (!Riff.BeginChunk("fmt ", static_cast<uint32_t>(Record.size()))) return Fail();
-    Wav.Write(Record.data(), static_cast<uint32_t>(Record.size()));
+    if (!Wav.Write(Record.data(), static_cast<uint32_t>(Record.size()))) return Fail();
     if (!Riff.EndChunk()) return Fail();
 
     if (!Data.Open(DataFileName, GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL))
@@ -137,14 +145,20 @@ bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName,
     while (Remaining > 0) {
         const uint32_t K = std::min(Remaining, CopyBytes);
         if (!Data.Read(Buffer.get(), K)) return Fail();
-        Wav.Write(Buffer.get(), K);
+        // A sample block that does not reach the disk fails the call: the size
+        // fields placed below would otherwise describe a file cut short.
+        if (!Wav.Write(Buffer.get(), K)) return Fail();
         Remaining -= K;
     }
     Buffer.reset();
     // The chunk sizes are patched in place; a failure there would leave a WAV
     // that lies about its length, so it fails the call like the steps above.
     if (!Riff.EndChunk() || !Riff.EndChunk()) return Fail();
-    Wav.Close();
+    // Write-back errors (a full disk on a network file system) surface at close.
+    if (!Wav.Close()) {
+        Wav.Failed = true;
+        return Fail();
+    }
     Data.Close();
     return true;
 }

@@ -95,23 +95,33 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
         if (!Wanted.empty() && !Wanted.count(H.RecordNumber)) continue;
         Found.insert(H.RecordNumber);
         std::string SaveFileName;
-        if (!ExtractRecord(Options.Path, H, Work.Path(), Fs, Log, SaveFileName)) {
-            std::cerr << "Запись " << H.RecordNumber << " не сохранена: нет звука\n";
+        switch (ExtractRecording(Options.Path, H, Work.Path(), Fs, Log, SaveFileName)) {
+        case TExtractResult::Made:
+            break;
+        case TExtractResult::NoSound:
+            // An empty slot is nothing to save; only one asked for by number fails.
+            if (Wanted.empty()) {
+                std::cerr << "Запись " << H.RecordNumber << " пропущена: нет звука\n";
+            } else {
+                std::cerr << "Запись " << H.RecordNumber << " не сохранена: нет звука\n";
+                Result = 1;
+            }
+            continue;
+        case TExtractResult::ReadFailed:
+            std::cerr << "Запись " << H.RecordNumber << " не сохранена: ошибка чтения с карты\n";
             Result = 1;
             continue;
-        }
-        const std::string Wav = Work.Path() + RecordWavFileName;
-        if (!FileExists(Wav)) {
-            std::cerr << "Запись " << H.RecordNumber << " не сохранена: не удалось записать WAV-файл\n";
+        case TExtractResult::WriteFailed:
+            std::cerr << "Запись " << H.RecordNumber << " не сохранена: не удалось записать рабочий файл\n";
             Result = 1;
             continue;
         }
         std::string Target = Options.OutFolder;
         if (Target.empty() || Target.back() != '/') Target += '/';
         Target += SaveFileName;
-        DeleteFileAt(Target);
-        if (!CopyFileOver(Wav, Target)) {
-            std::cerr << "Не удалось сохранить " << Target << ": " << SystemErrorText(errno) << '\n';
+        std::string Refusal;
+        if (!SaveRecordWav(Options.Path, Work.Path(), Target, Log, Refusal)) {
+            if (Refusal.empty()) std::cerr << "Не удалось сохранить " << Target << ": " << SystemErrorText(errno) << '\n';
             Result = 1;
             continue;
         }

@@ -2,7 +2,6 @@
 // back, with the window's log lines (stderr) and outcome texts.
 #include <unistd.h>
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -54,13 +53,7 @@ void AddBackupCommand(CLI::App& App, TCliContext& Ctx) {
     Cmd->add_option("PATH", Options->Path, "Block device or card image file")->required();
     Cmd->add_option("IMAGE", Options->Image, "Image file to write (replaced without a question)")->required();
     Cmd->callback([Options, &Ctx] {
-        // The image replaces its file first: naming the card itself would delete a card image.
-        std::error_code Ignored;
-        if (std::filesystem::equivalent(Options->Path, Options->Image, Ignored)) {
-            std::cerr << "Файл образа совпадает с картой: " << Options->Image << '\n';
-            Ctx.ExitCode = 1;
-            return;
-        }
+        // An image path that is the card, the settings file or a work file is refused by the copy itself.
         Ctx.ExitCode = Report(ReadFileSystemImage(Options->Path, Options->Image, StderrLog()));
     });
 }

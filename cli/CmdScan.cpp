@@ -1,6 +1,7 @@
 // zorsd-cli scan: the recording list of a card as the window shows it, as
 // text lines or one JSON object.
 #include <atomic>
+#include <charconv>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -51,6 +52,16 @@ std::string UsedShareText(size_t Rows, int32_t SlotCount, const TFormatSettings&
     return FormatFixed1(static_cast<double>(Rows) * 100.0 / SlotCount, Fs) + " %";
 }
 
+// The share as a number, rounded to the one decimal the text shows.
+double UsedShare(size_t Rows, int32_t SlotCount) {
+    TFormatSettings Point;
+    Point.DecimalSeparator = ".";
+    const std::string Text = FormatFixed1(static_cast<double>(Rows) * 100.0 / SlotCount, Point);
+    double Value = 0;
+    std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    return Value;
+}
+
 void PrintText(const TCollectingListener& Scan, int32_t SlotCount, const TFormatSettings& Fs) {
     for (const TFoundRecord& R : Scan.Records) {
         const TAudioRecordHeader& H = R.Header;
@@ -74,7 +85,9 @@ void PrintJson(const std::string& Path, const TCardChoice& Card, const TCollecti
                            {"console", ConsoleText(H)},
                            {"start_time", FormatDateTimeIso(DeviceTimeToDateTime(H.StartTime))},
                            {"start_time_text", StartTimeText(H, Fs)},
+                           {"duration_seconds", H.SectorCount * 64 / 1000.0}, // 512 samples a sector, 8000 a second
                            {"duration_text", DurationText(H, Fs)},
+                           {"size_kb", 2 * H.SectorCount}, // the number the size text shows
                            {"size_text", SizeText(H)},
                            {"sector_count", H.SectorCount}});
     }
@@ -88,7 +101,8 @@ void PrintJson(const std::string& Path, const TCardChoice& Card, const TCollecti
                 {"total_sectors", Card.TotalSectors},
                 {"slot_count", SlotCount},
                 {"records", Records},
-                {"used_share", SlotCount != 0 ? Json(UsedShareText(Scan.Records.size(), SlotCount, Fs)) : Json()},
+                {"used_share", SlotCount != 0 ? Json(UsedShare(Scan.Records.size(), SlotCount)) : Json()},
+                {"used_share_text", SlotCount != 0 ? Json(UsedShareText(Scan.Records.size(), SlotCount, Fs)) : Json()},
                 {"log", Scan.Log}};
     // The path comes from the user and need not be UTF-8.
     std::cout << Out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';

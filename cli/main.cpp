@@ -5,12 +5,15 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "support/Func.h"
 
 int main(int argc, char** argv) {
     using namespace zorsd::cli;
     TCliContext Ctx;
     std::setlocale(LC_ALL, ""); // system error texts in the user's language
     Ctx.Fs = zorsd::ProcessFormatSettings();
+    // The window's settings and work files, which no command may overwrite.
+    zorsd::WorkFolder = zorsd::ExistingWorkFolder("ZorSD");
 
     CLI::App App{"ZorSD: recordings of a ZOR call recorder card", "zorsd-cli"};
     App.set_version_flag("--version", ZORSD_VERSION, "Print the version and exit");

@@ -8,6 +8,8 @@
 #include "card/CardLock.h"
 #include "card/Disk.h"
 #include "support/File.h"
+#include "support/FileGuard.h"
+#include "support/Func.h"
 #include "support/Text.h"
 
 namespace zorsd {
@@ -68,6 +70,13 @@ uint32_t FileSystemAreaSectors(const uint8_t* Sector0) {
 TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
                                   const TDebugLog& Log) {
     TImageOutcome Outcome;
+    // The image replaces its file first: aimed at the card itself (a card
+    // image), the settings file or a work file it would destroy that file.
+    const std::string Refusal = ProtectedTargetText("Файл образа", ImagePath, DrivePath, WorkFolder);
+    if (!Refusal.empty()) {
+        Emit(Log, Refusal);
+        return ErrorOutcome(Refusal);
+    }
     // Nothing is replaced while a restore still writes the card.
     const TCardLock Lock(DrivePath, TCardLock::Shared);
     if (Lock.Busy()) {
@@ -182,6 +191,25 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
         return Outcome;
     }
     const auto N = static_cast<uint32_t>(Sectors);
+
+    // A failed backup keeps the sectors it copied: when the image's own table
+    // counts more sectors than the file holds, writing it would leave the card
+    // with a partial area behind a valid sector 0. Images without the
+    // signature are written as they are.
+    TSector Head{};
+    if (!Image.Read(Head.data(), Bytes)) {
+        Emit(Log, "Ошибка чтения 0-го сектора из файла: " + ImagePath);
+        return Outcome;
+    }
+    if (HasFileSystemSignature(Head.data())) {
+        const uint32_t Area = FileSystemAreaSectors(Head.data());
+        if (Area > N) {
+            const std::string Text = "Образ файловой системы неполный: по таблице " + std::to_string(Area) +
+                                     " секторов, в файле " + std::to_string(N) + ": " + ImagePath;
+            Emit(Log, Text);
+            return ErrorOutcome(Text);
+        }
+    }
 
     // The card is this restore's alone until it returns; its own read-back
     // below opens the card without the lock.

@@ -63,7 +63,10 @@ std::string TIniSection::ReadString(const std::string& Key, const std::string& D
     return p ? p->Value() : Default;
 }
 
+// A line break inside a value would be read back as further lines, that is as
+// other keys; such a value is not stored and the previous one stays.
 void TIniSection::WriteString(const std::string& Key, const std::string& Value) {
+    if (Value.find_first_of("\r\n") != std::string::npos) return;
     if (TIniParam* p = FindParam(Key)) p->SetValue(Value);
     else AddParam(std::make_unique<TIniParam>(Key, Value));
 }
@@ -139,11 +142,9 @@ void TFastIniFile::Load() {
     Modified = false;
 }
 
+// The text goes to a temporary file beside the settings file, which is then
+// renamed over it: a crash or a full disk in between leaves the old file whole.
 bool TFastIniFile::Save() {
-    if (FileExists(FileName)) DeleteFileAt(FileName);
-    TFile file(FileName, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-    if (!file.IsOpen()) return false;
-
     std::string text;
     for (const auto& s : Sections) {
         text += '[';
@@ -156,9 +157,7 @@ bool TFastIniFile::Save() {
             text += "\r\n";
         }
     }
-    const bool written = file.Write(text.data(), static_cast<uint32_t>(text.size()));
-    const bool closed = file.Close();
-    if (!written || !closed) return false; // e.g. disk full: the file is incomplete
+    if (!ReplaceFileWith(FileName, text)) return false;
     Modified = false;
     return true;
 }

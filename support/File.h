@@ -56,5 +56,8 @@ bool DirectoryExists(const std::string& Path);
 bool IsSpecialFile(const std::string& Path); // exists and is no regular file: folder, FIFO, device
 bool DeleteFileAt(const std::string& Path);                 // files and links only; a missing file is false
 bool CopyFileOver(const std::string& From, const std::string& To); // replaces To
+// Writes Bytes to a temporary file in Path's folder and renames it over Path:
+// Path ends up with the new bytes whole or, on any failure, as it was.
+bool ReplaceFileWith(const std::string& Path, const std::string& Bytes);
 
 } // namespace zorsd

@@ -245,4 +245,38 @@ bool CopyFileOver(const std::string& From, const std::string& To) {
     return ok;
 }
 
+bool ReplaceFileWith(const std::string& Path, const std::string& Bytes) {
+    if (Path.empty() || IsSpecialFile(Path)) { // never rename over a device node, FIFO or folder
+        errno = EEXIST;
+        return false;
+    }
+    struct stat old{};
+    const mode_t mode = ::stat(Path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    std::string temp = Path + ".XXXXXX";
+    int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < Bytes.size()) {
+        ssize_t w = ::write(out, Bytes.data() + done, Bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    // The new bytes must be on the disk before the name points at them.
+    if (ok) ok = ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+    if (::close(out) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), Path.c_str()) != 0) ok = false;
+    if (!ok) {
+        const int reason = errno;
+        ::unlink(temp.c_str());
+        errno = reason;
+    }
+    return ok;
+}
+
 } // namespace zorsd

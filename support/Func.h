@@ -15,6 +15,8 @@ extern TFastIniFile* SettingsFile;
 // Data folder: $XDG_DATA_HOME, else $HOME/.local/share; "name/" is created in it.
 // Falls back to the executable's folder when that folder cannot be had.
 std::string CreateWorkFolder(const std::string& Name);
+// The folder CreateWorkFolder would give, without creating anything.
+std::string ExistingWorkFolder(const std::string& Name);
 void OpenSettings(const std::string& FileName);
 void CloseSettings();
 void RestoreFormPlacement(TBoundsWindow* Window);

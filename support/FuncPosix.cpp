@@ -60,4 +60,14 @@ std::string CreateWorkFolder(const std::string& Name) {
     return path;
 }
 
+std::string ExistingWorkFolder(const std::string& Name) {
+    std::string data = DataFolder();
+    if (!data.empty()) {
+        if (data.back() != '/') data += '/';
+        const std::string path = data + Name + '/';
+        if (DirectoryExists(path)) return path;
+    }
+    return ExecutableFolder();
+}
+
 } // namespace zorsd

@@ -12,6 +12,7 @@
 #include "support/Func.h"
 #include "tests/app/aid_MainWindowRig.h"
 #include "tests/testkit/CardFixture.h"
+#include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -332,6 +333,111 @@ private slots:
         Form.BitBtnSaveClick();
         QCOMPARE(Rig->Dialogs.CountOf("Save"), 0);
         QVERIFY(!std::filesystem::exists(Dir->File("never.wav")));
+    }
+
+    // The chosen card, the settings file and the work files are never
+    // replaced: the backup and the saves say why and write nothing.
+    void protectedFilesAreRefused() {
+        TFormMainSd& Form = Open(true);
+        const std::string Settings = Rig->SettingsPath();
+        WriteWholeFile(Settings, "[FormMainSd]\r\nHints=1\r\n");
+        const std::string CardBefore = ReadWholeFile(Card);
+        struct TCase { std::string Target, Text; };
+        const TCase Backups[] = {
+            {Card, "Файл образа совпадает с картой: " + Card},
+            {Dir->Path() + "./card.img", "Файл образа совпадает с картой: " + Dir->Path() + "./card.img"},
+            {Settings, "Файл образа совпадает с файлом настроек: " + Settings},
+        };
+        for (const TCase& C : Backups) {
+            const int Mark = Form.ListBox1->count();
+            Rig->Dialogs.Clear();
+            Rig->Dialogs.YesNoAnswers = {true};
+            Rig->Dialogs.SaveAnswers = {QString::fromStdString(C.Target)};
+            Form.ReadFileSystemImage();
+            const auto Errors = Rig->Dialogs.CallsOf("Error");
+            QCOMPARE(Errors.size(), size_t{1});
+            QCOMPARE(Errors[0].Text, QString::fromStdString(C.Text));
+            QCOMPARE(Errors[0].Caption, QString("Ошибка"));
+            QCOMPARE(LogLines(Form, Mark), QStringList{QString::fromStdString(C.Text)});
+        }
+        QVERIFY(ReadWholeFile(Card) == CardBefore);
+        QCOMPARE(ReadWholeFile(Settings), std::string("[FormMainSd]\r\nHints=1\r\n"));
+
+        // Single save onto the card or onto the work file it is copied from.
+        Form.ListView1->ClearSelection();
+        Form.ListView1->SelectRow(1);
+        const std::string RecordWav = WorkFolder + "record.wav";
+        const TCase Saves[] = {
+            {Card, "Файл записи совпадает с картой: " + Card},
+            {RecordWav, "Файл записи совпадает с рабочим файлом программы: " + RecordWav},
+        };
+        for (const TCase& C : Saves) {
+            const int Mark = Form.ListBox1->count();
+            Rig->Dialogs.Clear();
+            Rig->Dialogs.SaveAnswers = {QString::fromStdString(C.Target)};
+            Form.BitBtnSaveClick();
+            const auto Errors = Rig->Dialogs.CallsOf("Error");
+            QCOMPARE(Errors.size(), size_t{1});
+            QCOMPARE(Errors[0].Text, QString::fromStdString(C.Text));
+            QCOMPARE(LogLines(Form, Mark), QStringList{QString::fromStdString(C.Text)});
+        }
+        QVERIFY(ReadWholeFile(Card) == CardBefore);
+        QCOMPARE(ReadWholeFile(RecordWav).size(), size_t{46 + 4 * 512 * 2});
+
+        // Folder save where the chosen card lies under a recording's save name:
+        // that row is refused, the other one saved.
+        const std::string Folder = Dir->File("saved");
+        std::filesystem::create_directory(Folder);
+        const auto Row0 = Form.ListView1->Header(0);
+        const std::string Name0 = MakeSaveFileName(ParseRecordHeader(Row0.data()), Form.FormatSettings);
+        const std::string Named = Folder + "/" + Name0;
+        std::filesystem::copy_file(Card, Named);
+        Form.DrivePath = Named;
+        Form.ListView1->ClearSelection();
+        Form.ListView1->SelectRow(0);
+        Form.ListView1->SelectRow(1);
+        Rig->Dialogs.Clear();
+        Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
+        Form.BitBtnSaveClick();
+        const auto Errors = Rig->Dialogs.CallsOf("Error");
+        QCOMPARE(Errors.size(), size_t{1});
+        QCOMPARE(Errors[0].Text, QString::fromStdString("Файл записи совпадает с картой: " + Named));
+        QVERIFY(ReadWholeFile(Named) == CardBefore);
+        QCOMPARE(FilesIn(Folder).size(), 2);
+    }
+
+    // The work folder on a full disk: the recording fails with the reason in
+    // the log, no WAV is made and nothing is offered or saved.
+    void fullWorkFolderFailsTheRecording() {
+        if (!testkit::RunningAsRoot()) QSKIP("mounting a tmpfs needs root");
+        std::filesystem::create_directories(Dir->File("data/ZorSD"));
+        testkit::SmallTmpfs Disk(Dir->File("data/ZorSD"), 256 * 1024);
+        QVERIFY(Disk.Mounted());
+        TFormMainSd& Form = Open(true, testkit::TCardBuilder().Recording(1, 4687).Recording(2, 4687));
+        const std::string Raw = WorkFolder + "sdrecord.raw";
+        QCOMPARE(WorkFolder, Disk.Path());
+        const QString Reason = QString::fromStdString("Ошибка записи в файл: " + Raw + " (No space left on device)");
+        QVERIFY(LogLines(Form).contains(Reason)); // the first row, prepared at the end of the scan
+
+        Form.ListView1->ClearSelection();
+        Form.ListView1->SelectRow(1);
+        int Mark = Form.ListBox1->count();
+        Rig->Dialogs.SaveAnswers = {QString::fromStdString(Dir->File("never.wav"))};
+        Form.BitBtnSaveClick();
+        QCOMPARE(Rig->Dialogs.CountOf("Save"), 0);
+        QCOMPARE(LogLines(Form, Mark), QStringList{Reason});
+        QVERIFY(!std::filesystem::exists(WorkFolder + "record.wav"));
+
+        const std::string Folder = Dir->File("saved");
+        std::filesystem::create_directory(Folder);
+        Form.ListView1->SelectRow(0);
+        Mark = Form.ListBox1->count();
+        Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
+        Form.BitBtnSaveClick();
+        QCOMPARE(LogLines(Form, Mark), (QStringList{Reason, Reason}));
+        QCOMPARE(FilesIn(Folder), QStringList());
+        Rig->Close();
+        Rig.reset();
     }
 };
 

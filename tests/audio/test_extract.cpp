@@ -9,6 +9,7 @@
 #include "audio/Mmio.h"
 #include "store/CardImage.h"
 #include "support/File.h"
+#include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -146,6 +147,51 @@ TEST_F(TExtractFixture, FailuresBeforeTheCopyAreLogged) {
     EXPECT_FALSE(ExtractRecord(Image, H, Dir.File("gone/"), {}, Log, SaveName));
     EXPECT_EQ(LogLines, std::vector<std::string>{"Ошибка открытия sdrecord.raw..."});
     EXPECT_EQ(SaveName, "");
+}
+
+// A work folder on a full disk: every write of the copy, the expansion and the
+// WAV writer is checked, and a failure ends the recording as failed, with the
+// reason in the log and no WAV (not a valid WAV of part of the call).
+TEST_F(TExtractFixture, FullWorkFolderFailsTheRecordingWithoutAWav) {
+    const TAudioRecordHeader H = MakeRecordHeader(1, 40, 0, "full", "");
+    const std::vector<uint8_t> Audio = Companded(40 * 512, 5);
+    MakeImage(1, {{1, H, Audio}});
+    // 20 KiB of companded bytes, 40 KiB of samples, a WAV of 40 KiB + 46 bytes.
+    struct Case { const char* Name; size_t Room; const char* Failing; };
+    const Case Cases[] = {
+        {"the card's sectors", 8 * 1024, "sdrecord.raw"},
+        {"the expansion", 32 * 1024, "sdaudio.raw"},
+        {"the WAV writer", 80 * 1024, "record.wav"},
+    };
+    for (const auto& C : Cases) {
+        testkit::SmallTmpfs Disk(Dir.File(std::string("disk-") + C.Failing), 256 * 1024);
+        if (!Disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        Disk.FillLeaving(C.Room);
+        LogLines.clear();
+        EXPECT_FALSE(ExtractRecord(Image, H, Disk.Path(), TFormatSettings{}, Log, SaveName)) << C.Name;
+        EXPECT_FALSE(FileExists(Disk.Path() + "record.wav")) << C.Name;
+        EXPECT_FALSE(FileExists(Disk.Path() + "sdaudio.raw")) << C.Name;
+        EXPECT_EQ(LogLines, std::vector<std::string>{"Ошибка записи в файл: " + Disk.Path() + C.Failing +
+                                                     " (No space left on device)"}) << C.Name;
+    }
+    // With room enough the same recording is made.
+    testkit::SmallTmpfs Disk(Dir.File("disk-room"), 256 * 1024);
+    LogLines.clear();
+    EXPECT_TRUE(ExtractRecord(Image, H, Disk.Path(), TFormatSettings{}, Log, SaveName));
+    EXPECT_EQ(ReadWholeFile(Disk.Path() + "record.wav").size(), 46u + 2 * Audio.size());
+    EXPECT_TRUE(LogLines.empty());
+}
+
+// The outcomes the export tells apart: no sound, a card that cannot be read.
+TEST_F(TExtractFixture, ResultNamesWhatFailed) {
+    const TAudioRecordHeader Empty = MakeRecordHeader(1, 0, 0, "0", "0");
+    const TAudioRecordHeader Long = MakeRecordHeader(3, 4687, 0, "7", "1");
+    MakeImage(1, {{1, Empty, {}}, {3, Long, Companded(512, 1)}});
+    EXPECT_EQ(ExtractRecording(Image, Empty, Work, {}, Log, SaveName), TExtractResult::NoSound);
+    EXPECT_EQ(ExtractRecording(Image, Long, Work, {}, Log, SaveName), TExtractResult::ReadFailed);
+    EXPECT_EQ(ExtractRecording(Image, MakeRecordHeader(1, 1, 0, "0", "0"), Work, {}, Log, SaveName),
+              TExtractResult::Made);
+    EXPECT_EQ(ExtractRecording(Dir.File("missing.img"), Long, Work, {}, Log, SaveName), TExtractResult::ReadFailed);
 }
 
 TEST(MakeRecordWav, EmptyOrMissingRawGivesNothing) {

@@ -11,6 +11,7 @@
 #include "store/RecordHeader.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
+#include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -93,7 +94,62 @@ TEST(CliExport, UnreadableAudioIsReportedAndTheRestSaved) {
     const auto R = RunCli({"export", Image, "--out", Dir.File("out")});
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_NE(R.Err.find("Не удалось прочитать сектор 42193 ..."), std::string::npos) << R.Err;
+    // What failed is the read, not the sound.
+    EXPECT_NE(R.Err.find("Запись 9 не сохранена: ошибка чтения с карты\n"), std::string::npos) << R.Err;
+    EXPECT_EQ(R.Err.find("нет звука"), std::string::npos) << R.Err;
     EXPECT_EQ(FilesIn(Dir.File("out")).size(), 1u);
+}
+
+// A recording without sound is nothing to save: the export of all recordings
+// skips it and says so; asked for by number, it is a failure.
+TEST(CliExport, EmptyRecordingIsSkippedUnlessAskedFor) {
+    TempDir Dir;
+    const std::string Image =
+        TCardBuilder(3).Recording(FixtureRecording(1, 1, 2)).Recording(FixtureRecording(2, 2, 0)).Write(Dir.File("card.img"));
+    auto R = RunCli({"export", Image, "--out", Dir.File("all")});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Err, "Запись 2 пропущена: нет звука\n");
+    ASSERT_EQ(FilesIn(Dir.File("all")).size(), 1u);
+    EXPECT_EQ(FilesIn(Dir.File("all")).begin()->substr(0, 2), "1_");
+
+    R = RunCli({"export", Image, "--out", Dir.File("asked"), "--record", "2"});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Err, "Запись 2 не сохранена: нет звука\n");
+    EXPECT_TRUE(FilesIn(Dir.File("asked")).empty());
+}
+
+// The work folder (under TMPDIR) on a full disk: the recording that does not
+// fit fails with the reason, leaves no WAV, and the export fails; the one that
+// fits is saved.
+TEST(CliExport, FullWorkFolderFailsTheRecordingThatDoesNotFit) {
+    TempDir Dir;
+    testkit::SmallTmpfs Disk(Dir.File("tmp"), 1024 * 1024);
+    if (!Disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string Image = TCardBuilder(3)
+                                  .Recording(FixtureRecording(1, 1, 4))
+                                  .Recording(FixtureRecording(2, 2, 4687)) // 29.2 s, 2.3 MiB of card sectors
+                                  .Write(Dir.File("card.img"));
+    const auto R = RunCli({"export", Image, "--out", Dir.File("out")}, {"TMPDIR=" + Disk.Path()});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find("(No space left on device)\n"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("Запись 2 не сохранена: не удалось записать рабочий файл\n"), std::string::npos) << R.Err;
+    ASSERT_EQ(FilesIn(Dir.File("out")).size(), 1u);
+    EXPECT_EQ(FilesIn(Dir.File("out")).begin()->substr(0, 2), "1_");
+    EXPECT_EQ(R.Out.find("/2_"), std::string::npos) << R.Out;
+}
+
+// A card image that lies where a recording would be saved is not replaced.
+TEST(CliExport, SaveOntoTheCardItselfIsRefused) {
+    TempDir Dir;
+    ::mkdir(Dir.File("out").c_str(), 0700);
+    const std::string Card = Dir.File("out/1_Адрес 14_07_00 25_Oct_2016.wav");
+    TCardBuilder(3).Recording(FixtureRecording(1, 1, 2)).Recording(FixtureRecording(2, 2, 2)).Write(Card);
+    const std::string Before = ReadWholeFile(Card);
+    const auto R = RunCli({"export", Card, "--out", Dir.File("out")});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find("Файл записи совпадает с картой: " + Card + "\n"), std::string::npos) << R.Err;
+    EXPECT_TRUE(ReadWholeFile(Card) == Before);
+    EXPECT_EQ(FilesIn(Dir.File("out")).size(), 2u); // the card and recording 2
 }
 
 TEST(CliExport, MissingCardIsAFailure) {

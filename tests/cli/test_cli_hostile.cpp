@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,23 @@ TEST(CliHostilePaths, BackupOntoTheCardItselfIsRefused) {
     for (const std::string& Image : {Card, Dir.File("link.zrs"), Dir.Path() + "./card.img"}) {
         ExpectRefused(RunCli({"backup", Card, Image}), "backup onto " + Image);
         EXPECT_EQ(testkit::ReadWholeFile(Card), Before) << Image;
+    }
+}
+
+// The window's settings file and work files are not replaced by a backup either.
+TEST(CliHostilePaths, BackupOntoTheSettingsOrAWorkFileIsRefused) {
+    TempDir Dir;
+    const std::string Card = testkit::TCardBuilder(3).Recording(2).Write(Dir.File("card.img"));
+    const std::string Work = Dir.File("data/ZorSD/");
+    std::filesystem::create_directories(Work);
+    struct Case { const char* Name; const char* Why; };
+    for (const Case& C : {Case{"ZorSD.ini", "файлом настроек"}, Case{"record.wav", "рабочим файлом программы"}}) {
+        testkit::WriteWholeFile(Work + C.Name, "kept");
+        const auto R = RunCli({"backup", Card, Work + C.Name}, {"XDG_DATA_HOME=" + Dir.File("data")});
+        EXPECT_EQ(R.ExitCode, 1) << C.Name;
+        EXPECT_NE(R.Err.find(std::string("Файл образа совпадает с ") + C.Why + ": " + Work + C.Name), std::string::npos)
+            << R.Err;
+        EXPECT_EQ(testkit::ReadWholeFile(Work + C.Name), "kept");
     }
 }
 

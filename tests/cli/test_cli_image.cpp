@@ -161,6 +161,28 @@ TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
     EXPECT_EQ(ReadWholeFile(Card), Wanted + Before.substr(Wanted.size()));
 }
 
+// A backup of a card shorter than its area keeps what it copied; restoring
+// that image is refused with both counts, and the card stays as it was.
+TEST_F(CliImage, RestoreOfABackupCutShortIsRefused) {
+    std::string Head(512, '\0');
+    const unsigned char Table[] = {'E', 'i', '6', '2', 1, 0, 100, 0, 2, 0, 50, 0, 0xFF, 0xFF, 7, 0};
+    Head.replace(0, sizeof Table, reinterpret_cast<const char*>(Table), sizeof Table);
+    const std::string Short = Dir.File("short.img");
+    WriteWholeFile(Short, Head + Numbered(59, 's')); // 60 of 151 sectors
+    auto Run = RunCli(Dir, {"backup", Short, Image});
+    ASSERT_EQ(Run.Status, 1) << Run.Err;
+    ASSERT_EQ(ReadWholeFile(Image).size(), 60u * 512);
+
+    const auto Before = Numbered(200, 'c');
+    WriteWholeFile(Card, Before);
+    Run = RunCli(Dir, {"restore", "--yes", Card, Image});
+    const std::string Text = "Образ файловой системы неполный: по таблице 151 секторов, в файле 60: " + Image;
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, Text + "\nОшибка: " + Text + "\n");
+    EXPECT_EQ(ReadWholeFile(Card), Before);
+}
+
 TEST_F(CliImage, RestoreFailuresAndUsage) {
     WriteWholeFile(Card, Numbered(100, 'c'));
     WriteWholeFile(Dir.File("small.zrs"), std::string(5119, 's'));

@@ -43,19 +43,25 @@ TEST(CliScan, JsonDescribesTheCardAndEveryRecording) {
                                                "sectors_per_track": 63, "bytes_per_sector": 512})"));
     EXPECT_EQ(Out["total_sectors"], 48195);
     EXPECT_EQ(Out["slot_count"], 10);
-    EXPECT_EQ(Out["used_share"], "30.0 %");
+    // Numbers are JSON numbers; the window's texts stand beside them.
+    EXPECT_TRUE(Out["used_share"].is_number()) << Out["used_share"];
+    EXPECT_EQ(Out["used_share"], 30.0);
+    EXPECT_EQ(Out.at("used_share_text"), "30.0 %");
     EXPECT_EQ(Out["log"], json::array());
 
     const json Expected = json::parse(R"([
       {"slot": 2, "number": 2, "caption": "Разговор 2", "address": "Диспетчер", "console": "ПУ-1",
        "start_time": "2016-10-25T14:07:12", "start_time_text": "25/10/2016 14:07",
-       "duration_text": "14.8 сек", "size_text": "462 кБ", "sector_count": 231},
+       "duration_seconds": 14.784, "duration_text": "14.8 сек", "size_kb": 462, "size_text": "462 кБ",
+       "sector_count": 231},
       {"slot": 4, "number": 4, "caption": "Разговор 4", "address": "101", "console": "Console 3",
        "start_time": "2000-01-01T00:00:00", "start_time_text": "01/01/2000 00:00",
-       "duration_text": "32.8 сек", "size_text": "1 0 кБ", "sector_count": 512},
+       "duration_seconds": 32.768, "duration_text": "32.8 сек", "size_kb": 1024, "size_text": "1 0 кБ",
+       "sector_count": 512},
       {"slot": 5, "number": 7, "caption": "Разговор 7", "address": "", "console": "",
        "start_time": "2100-02-29T00:00:00", "start_time_text": "29/02/2100 00:00",
-       "duration_text": "0.0 сек", "size_text": "0 кБ", "sector_count": 0}
+       "duration_seconds": 0, "duration_text": "0.0 сек", "size_kb": 0, "size_text": "0 кБ",
+       "sector_count": 0}
     ])");
     ASSERT_EQ(Out["records"].size(), Expected.size());
     for (size_t i = 0; i < Expected.size(); ++i) EXPECT_EQ(Out["records"][i], Expected[i]) << "record " << i;
@@ -86,7 +92,8 @@ TEST(CliScan, TextsFollowTheProcessLocale) {
     const auto R = RunCli({"scan", WriteSampleCard(Dir), "--json"}, {"LOCPATH=" + Locales, "LC_ALL=ru_RU.UTF-8"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     const json Out = json::parse(R.Out);
-    EXPECT_EQ(Out["used_share"], "30,0 %");
+    EXPECT_EQ(Out.at("used_share_text"), "30,0 %");
+    EXPECT_EQ(Out["used_share"], 30.0); // a JSON number whatever the locale
     EXPECT_EQ(Out["records"][0]["duration_text"], "14,8 сек");
     EXPECT_EQ(Out["records"][0]["start_time_text"], "25.10.2016 14:07");
     EXPECT_EQ(Out["records"][0]["start_time"], "2016-10-25T14:07:12");
@@ -118,7 +125,22 @@ TEST(CliScan, EmptyCardHasNoRowsAndNoShare) {
     const json Out = json::parse(R.Out);
     EXPECT_EQ(Out["slot_count"], 3);
     EXPECT_EQ(Out["records"], json::array());
-    EXPECT_EQ(Out["used_share"], "0.0 %");
+    EXPECT_EQ(Out["used_share"], 0.0);
+    EXPECT_EQ(Out.at("used_share_text"), "0.0 %");
+}
+
+// 7 of 27 slots: the number carries the text's one decimal, 25.9.
+TEST(CliScan, UsedShareIsANumberRoundedLikeItsText) {
+    TempDir Dir;
+    TCardBuilder Card(8); // 128520 sectors: 27 slots
+    for (uint32_t Slot = 1; Slot <= 7; ++Slot) Card.Recording(Slot, 1);
+    const auto R = RunCli({"scan", Card.Write(Dir.File("card.img")), "--json"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const json Out = json::parse(R.Out);
+    EXPECT_EQ(Out["slot_count"], 27);
+    EXPECT_EQ(Out["used_share"].dump(), "25.9");
+    EXPECT_EQ(Out.at("used_share_text"), "25.9 %");
+    EXPECT_EQ(Out.at("records").at(0).at("duration_seconds").dump(), "0.064");
 }
 
 TEST(CliScan, UnreadableOrUnusableCardsFailWithAMessage) {

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <filesystem>
+
 #include "store/FsImage.h"
+#include "support/Func.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -165,6 +168,49 @@ TEST_F(FsImageBackup, FailuresBeforeTheCopyOnlyLog) {
     }
 }
 
+// The backup replaces its file first: aimed at the card itself, the settings
+// file or a work file (under any spelling or through a link) it would destroy
+// that file, so it is refused before anything is deleted or written.
+TEST_F(FsImageBackup, RefusesTheCardTheSettingsAndTheWorkFiles) {
+    MakeCard(Sector0("Ei62", {{1, 3}}), 10);
+    const std::string Work = Dir.File("work/");
+    std::filesystem::create_directory(Work);
+    struct TWorkFolderOfTheTest {
+        std::string Kept = WorkFolder;
+        explicit TWorkFolderOfTheTest(const std::string& Path) { WorkFolder = Path; }
+        ~TWorkFolderOfTheTest() { WorkFolder = Kept; }
+    } UseWork(Work);
+    for (const char* Name : {"ZorSD.ini", "sdrecord.raw", "sdaudio.raw", "record.wav"})
+        WriteWholeFile(Work + Name, std::string("contents of ") + Name);
+    std::filesystem::create_hard_link(Card, Dir.File("card-link.img"));
+    std::filesystem::create_symlink(Work + "ZorSD.ini", Dir.File("ini-link.zrs"));
+    struct Case { std::string Target, Text; };
+    const Case Cases[] = {
+        {Card, "Файл образа совпадает с картой: " + Card},
+        {Dir.Path() + "./work/../card.img", "Файл образа совпадает с картой: " + Dir.Path() + "./work/../card.img"},
+        {Dir.File("card-link.img"), "Файл образа совпадает с картой: " + Dir.File("card-link.img")},
+        {Work + "ZorSD.ini", "Файл образа совпадает с файлом настроек: " + Work + "ZorSD.ini"},
+        {Dir.File("ini-link.zrs"), "Файл образа совпадает с файлом настроек: " + Dir.File("ini-link.zrs")},
+        {Work + "sdrecord.raw", "Файл образа совпадает с рабочим файлом программы: " + Work + "sdrecord.raw"},
+        {Work + "sdaudio.raw", "Файл образа совпадает с рабочим файлом программы: " + Work + "sdaudio.raw"},
+        {Work + "record.wav", "Файл образа совпадает с рабочим файлом программы: " + Work + "record.wav"},
+    };
+    const std::string CardBefore = ReadWholeFile(Card);
+    for (const auto& C : Cases) {
+        Log.Lines.clear();
+        const auto Outcome = ReadFileSystemImage(Card, C.Target, Log.Fn());
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Error) << C.Target;
+        EXPECT_EQ(Outcome.Text, C.Text);
+        EXPECT_EQ(Outcome.Caption, "Ошибка");
+        EXPECT_EQ(Log.Lines, std::vector<std::string>{C.Text});
+    }
+    EXPECT_EQ(ReadWholeFile(Card), CardBefore);
+    for (const char* Name : {"ZorSD.ini", "sdrecord.raw", "sdaudio.raw", "record.wav"})
+        EXPECT_EQ(ReadWholeFile(Work + Name), std::string("contents of ") + Name);
+    // A file of the same name elsewhere is no work file.
+    EXPECT_TRUE(ReadFileSystemImage(Card, Dir.File("record.wav"), Log.Fn()).Succeeded());
+}
+
 class FsImageRestore : public ::testing::Test {
 protected:
     testkit::TempDir Dir;
@@ -281,5 +327,40 @@ TEST_F(FsImageRestore, VerifyComparesTheCardWithTheImage) {
             ASSERT_EQ(Log.Lines.size(), 1u) << C.Name;
             EXPECT_EQ(Log.Lines[0].rfind(C.Line, 0), 0u) << C.Name << ": " << Log.Lines[0];
         }
+    }
+}
+
+// A backup cut short keeps the sectors it copied. Its own sector 0 promises
+// the whole area, so restoring it would leave a partial area behind a valid
+// table: it is refused, naming both counts, and the card stays as it was.
+TEST_F(FsImageRestore, BackupCutShortIsRefused) {
+    const std::string Short = Dir.File("short-card.img");
+    WriteWholeFile(Short, Sector0("Ei62", {{1, 100}, {2, 50}}) + Sectors(1, 99, 's'));
+    ASSERT_EQ(ReadFileSystemImage(Short, Image, Log.Fn()).Kind, TImageOutcome::Error);
+    ASSERT_EQ(ReadWholeFile(Image).size(), 100u * 512);
+
+    Log.Lines.clear();
+    const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
+    const std::string Text = "Образ файловой системы неполный: по таблице 151 секторов, в файле 100: " + Image;
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
+    EXPECT_EQ(Outcome.Text, Text);
+    EXPECT_EQ(Outcome.Caption, "Ошибка");
+    EXPECT_EQ(Log.Lines, std::vector<std::string>{Text});
+    EXPECT_EQ(ReadWholeFile(Card), Sectors(0, CardSectors, 'c'));
+
+    // With the signature and as many sectors as the table counts (or more), or
+    // without the signature, the image is written.
+    struct Case { const char* Name; std::string Head; uint32_t Count; };
+    const Case Cases[] = {
+        {"complete area", Sector0("Ei62", {{1, 100}, {2, 50}}), 151},
+        {"more than the area", Sector0("Ei62", {{1, 10}}), 30},
+        {"no signature", Sector0("ei62", {{1, 100}, {2, 50}}), 100},
+    };
+    for (const auto& C : Cases) {
+        Log.Lines.clear();
+        WriteWholeFile(Card, Sectors(0, CardSectors, 'c'));
+        WriteWholeFile(Image, C.Head + Sectors(1, C.Count - 1, 'i'));
+        EXPECT_TRUE(WriteFileSystemImage(Card, Image, Log.Fn()).Succeeded()) << C.Name;
+        EXPECT_EQ(ReadWholeFile(Card).substr(0, size_t{C.Count} * 512), ReadWholeFile(Image)) << C.Name;
     }
 }

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/Fastini.h"
 #include "support/File.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -231,10 +234,12 @@ TEST(FastIniSave, UnreadableAndUnwritableFiles) {
         {
             TFastIniFile ini(ro + "s.ini");
             ini.WriteString("A", "k", "changed");
-            // Deleting fails in the read-only folder, truncating the file works.
-            EXPECT_TRUE(ini.Save());
+            // The new text cannot be put beside the file, so the file is not
+            // touched: truncating it in place could lose it halfway.
+            EXPECT_FALSE(ini.Save());
+            EXPECT_TRUE(ini.Modified);
         }
-        EXPECT_EQ(ReadWholeFile(ro + "s.ini"), "[A]\r\nk=changed\r\n");
+        EXPECT_EQ(ReadWholeFile(ro + "s.ini"), "[A]\r\nk=v\r\n");
         {
             TFastIniFile ini(ro + "missing.ini");
             ini.WriteString("A", "k", "v");
@@ -244,6 +249,62 @@ TEST(FastIniSave, UnreadableAndUnwritableFiles) {
         EXPECT_FALSE(FileExists(ro + "missing.ini"));
         chmod(ro.c_str(), 0755);
     });
+}
+
+// The new text goes to a file beside the old one, renamed over it only once
+// written whole: a full disk leaves the old settings as they were.
+TEST(FastIniSave, FullDiskKeepsTheOldFile) {
+    TempDir dir;
+    testkit::SmallTmpfs disk(dir.File("disk"), 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = disk.Path() + "ZorSD.ini";
+    const std::string old = "[FormMainSd]\r\nPath=/home/old\r\nLeft=10\r\n";
+    WriteWholeFile(path, old);
+    disk.FillLeaving(0);
+    {
+        TFastIniFile ini(path);
+        ini.WriteString("FormMainSd", "Path", std::string(20000, 'p'));
+        EXPECT_FALSE(ini.Save());
+        EXPECT_TRUE(ini.Modified);
+    }
+    EXPECT_EQ(ReadWholeFile(path), old);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(disk.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ZorSD.ini", "filler"})); // no temporary file is left
+
+    // With room again the same bytes as ever are written, under the same name.
+    ::unlink((disk.Path() + "filler").c_str());
+    {
+        TFastIniFile ini(path);
+        ini.WriteString("FormMainSd", "Left", "11");
+        EXPECT_TRUE(ini.Save());
+    }
+    EXPECT_EQ(ReadWholeFile(path), "[FormMainSd]\r\nPath=/home/old\r\nLeft=11\r\n");
+}
+
+// A value with a line break would come back as further lines, that is as
+// other keys; it is not stored, and the previous value stays.
+TEST(FastIniValues, LineBreaksAreNotStored) {
+    TempDir dir;
+    const std::string path = dir.File("b.ini");
+    WriteWholeFile(path, "[FormMainSd]\r\nPath=/home/a\r\nLeft=10\r\n");
+    for (const std::string value : {"/x\r\nLeft=-9000", "/x\nLeft=-9000", "/x\rLeft=-9000", "\n", "/x\n"}) {
+        TFastIniFile ini(path);
+        ini.WriteString("FormMainSd", "Path", value);
+        ini.WriteString("FormMainSd", "Zrs", value);
+        ini.FindSection("FormMainSd")->WriteString("Other", value);
+        EXPECT_EQ(ini.ReadString("FormMainSd", "Path", ""), "/home/a");
+        EXPECT_EQ(ini.ReadString("FormMainSd", "Zrs", "none"), "none");
+        EXPECT_EQ(ini.ReadString("FormMainSd", "Other", "none"), "none");
+    }
+    {
+        TFastIniFile ini(path);
+        ini.WriteString("FormMainSd", "Path", "/home/b c=d\t");
+    }
+    EXPECT_EQ(ReadWholeFile(path), "[FormMainSd]\r\nPath=/home/b c=d\t\r\nLeft=10\r\n");
+    TFastIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("FormMainSd", "Left", 0), 10);
 }
 
 TEST(FastIniSave, SpecialFilesAreNotRead) {

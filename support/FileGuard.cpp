@@ -1,0 +1,23 @@
+#include "support/FileGuard.h"
+
+#include <filesystem>
+
+namespace zorsd {
+
+bool SameFile(const std::string& A, const std::string& B) {
+    if (A.empty() || B.empty()) return false;
+    std::error_code Ec; // a missing file is no match
+    return std::filesystem::equivalent(A, B, Ec) && !Ec;
+}
+
+std::string ProtectedTargetText(const std::string& What, const std::string& Target,
+                                const std::string& CardPath, const std::string& WorkFolder) {
+    if (SameFile(Target, CardPath)) return What + " совпадает с картой: " + Target;
+    if (WorkFolder.empty()) return {};
+    if (SameFile(Target, WorkFolder + "ZorSD.ini")) return What + " совпадает с файлом настроек: " + Target;
+    for (const char* Name : {"sdrecord.raw", "sdaudio.raw", "record.wav"})
+        if (SameFile(Target, WorkFolder + Name)) return What + " совпадает с рабочим файлом программы: " + Target;
+    return {};
+}
+
+} // namespace zorsd
