@@ -108,8 +108,8 @@ TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecord
     }
     const TCardLock Lock(DrivePath, TCardLock::Shared);
     if (Lock.Busy()) {
-        Say(CardBusyText(TCardLock::Shared));
-        return false;
+        Say(Log, CardBusyText(TCardLock::Shared));
+        return TExtractResult::ReadFailed;
     }
     const THandle Volume = OpenVolume(DrivePath, GENERIC_READ);
     if (Volume == INVALID_HANDLE_VALUE) {
