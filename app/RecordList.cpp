@@ -94,8 +94,8 @@ private:
 TRecordList::TRecordList(QWidget* Parent)
     : QStackedWidget(Parent),
       FModel(new QStandardItemModel(0, std::size(Columns), this)),
-      FIconView(new TReleaseReportingView<QListView>(this, [this] { emit Clicked(); })),
-      FReportView(new TReleaseReportingView<QTableView>(this, [this] { emit Clicked(); })),
+      FIconView(new TReleaseReportingView<QListView>(this, [this] { ReportRelease(); })),
+      FReportView(new TReleaseReportingView<QTableView>(this, [this] { ReportRelease(); })),
       FSpeaker(SpeakerIcon())
 {
     for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) {
@@ -247,15 +247,33 @@ void TRecordList::SetViewStyle(int Style)
 
 QWidget* TRecordList::ActiveView() const { return currentWidget() ? currentWidget() : FReportView; }
 
+// X delivers a double click as press, release, press, double click, release:
+// the last release belongs to the double click and is no click of its own
+// (it would stop the playback that the double click has just started).
+void TRecordList::ReportRelease()
+{
+    if (FInDoubleClick) {
+        FInDoubleClick = false;
+        return;
+    }
+    emit Clicked();
+}
+
 // Clicks anywhere in the rows area count (also on empty space, which clears
 // the selection); they are reported by the views once the selection is settled.
 bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
 {
     bool IsViewport = Watched == FIconView->viewport() || Watched == FReportView->viewport();
     switch (Event->type()) {
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonPress:
         if (IsViewport)
+            FInDoubleClick = false;
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (IsViewport) {
+            FInDoubleClick = true;
             emit DoubleClicked();
+        }
         break;
     case QEvent::KeyRelease:
         if (!IsViewport) {

@@ -47,7 +47,7 @@ public:
     QTableView* ReportView() const { return FReportView; }
 
 signals:
-    void Clicked();        // a mouse click anywhere in the rows area
+    void Clicked();        // a mouse click anywhere in the rows area (not the end of a double click)
     void DoubleClicked();
     void KeyReleased(int Key, Qt::KeyboardModifiers Modifiers); // not for auto-repeat
 
@@ -55,12 +55,15 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    void ReportRelease(); // a mouse release the view has handled
+
     QStandardItemModel* FModel;
     QListView* FIconView;
     QTableView* FReportView;
     QItemSelectionModel* FSelection;
     QIcon FSpeaker; // image 0 of every row
     int FStyle = vsReport;
+    bool FInDoubleClick = false; // a double click came; its release is still to come
 };
 
 } // namespace zorsd

@@ -193,6 +193,10 @@ public:
     TPlayer& Player() const { return *FPlayer; }
     ThreadSd* ScanThread() const { return FScanThread.get(); }
 
+signals:
+    // A row's recording was extracted and made ready to play.
+    void RecordPrepared(int Row);
+
 protected:
     bool event(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
