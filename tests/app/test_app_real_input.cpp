@@ -51,8 +51,6 @@ protected:
             ++MouseReleases;
         if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
             auto* Key = static_cast<QKeyEvent*>(Event);
-            if (qEnvironmentVariableIsSet("ZORSD_TRACE_KEYS"))
-                qDebug() << Event->type() << Key->key() << Key->isAutoRepeat() << Key->timestamp();
             ++(Event->type() == QEvent::KeyPress ? Presses : Releases)[Key->key()];
         }
         return false;
@@ -145,9 +143,9 @@ private slots:
             Events.MouseReleases = 0;
             // A person holds the button down a while; the player may be
             // started before the last release comes, or after it.
-            const QString Hold = Try < 3 ? "0.15" : "0.01";
+            const QString Hold = Try < 3 ? "0.12" : "0.01";
             QVERIFY(Xdo({"mousemove", "--window", QString::number(F.winId()), QString::number(At.x()),
-                         QString::number(At.y()), "mousedown", "1", "sleep", Hold, "mouseup", "1", "sleep", "0.08",
+                         QString::number(At.y()), "mousedown", "1", "sleep", Hold, "mouseup", "1", "sleep", "0.05",
                          "mousedown", "1", "sleep", Hold, "mouseup", "1"}));
             QVERIFY(QTest::qWaitFor([&] { return Events.MouseReleases == 2; }, 10000));
             QCOMPARE(F.ListView1->CurrentRow(), Row);
@@ -155,6 +153,58 @@ private slots:
                      qPrintable(QStringLiteral("double click %1 played nothing").arg(Try + 1)));
             QVERIFY(QTest::qWaitFor([&] { return FPulse->StreamCount() == 1; }, 10000));
         }
+    }
+
+    // Held down, Down moves through the rows at the key-repeat rate; only the
+    // row reached when it is let go is prepared (each preparation reads the
+    // whole recording from the card).
+    void heldArrowKeyPreparesOnlyTheRowReached()
+    {
+        if (!FSkip.isEmpty())
+            QSKIP(qPrintable(FSkip));
+        TWindow W;
+        QVERIFY(Open(W, 30, 4));
+        TFormMainSd& F = *W.Form;
+        QCOMPARE(F.ListView1->CurrentRow(), 0);
+        TEventCount Events(W.View);
+        W.Prepared = 0;
+        QVERIFY(Xdo({"keydown", "Down"}));
+        QVERIFY(QTest::qWaitFor([&] { return F.ListView1->CurrentRow() >= 8; }, 30000));
+        // Shift after the release marks the end of what xdotool sent.
+        QVERIFY(Xdo({"keyup", "Down", "key", "shift"}));
+        QVERIFY(QTest::qWaitFor([&] { return Events.Releases[Qt::Key_Shift] == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return W.Prepared > 0; }, 10000));
+        QVERIFY(Events.Presses[Qt::Key_Down] >= 8); // the key did repeat
+        QCOMPARE(W.Prepared, 1);
+        QCOMPARE(W.LastPrepared, F.ListView1->CurrentRow());
+        QVERIFY(!F.PanelPlay->isHidden());
+    }
+
+    // Held down, Space starts the playback once; the next press and release stops it.
+    void heldSpaceActsOncePerPressAndRelease()
+    {
+        if (!FSkip.isEmpty())
+            QSKIP(qPrintable(FSkip));
+        TWindow W;
+        QVERIFY(Open(W, 3, 2000));
+        TFormMainSd& F = *W.Form;
+        QVERIFY(W.Player.Mode() != TPlayerMode::Playing);
+        TEventCount Events(W.View);
+        W.Prepared = 0;
+        QVERIFY(Xdo({"keydown", "space"}));
+        QVERIFY(QTest::qWaitFor([&] { return Events.Presses[Qt::Key_Space] >= 8; }, 30000));
+        QVERIFY(Xdo({"keyup", "space", "key", "shift"}));
+        QVERIFY(QTest::qWaitFor([&] { return Events.Releases[Qt::Key_Shift] == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return W.Player.Mode() == TPlayerMode::Playing; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return FPulse->StreamCount() == 1; }, 10000));
+        QCOMPARE(W.Prepared, 1);
+        QCOMPARE(W.LastPrepared, F.ListView1->CurrentRow());
+
+        QVERIFY(Xdo({"key", "space", "key", "shift"}));
+        QVERIFY(QTest::qWaitFor([&] { return Events.Releases[Qt::Key_Shift] == 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return W.Player.Mode() != TPlayerMode::Playing; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return FPulse->StreamCount() == 0; }, 10000));
+        QCOMPARE(W.Prepared, 1);
     }
 };
 
