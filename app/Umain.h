@@ -68,6 +68,9 @@ public:
     // --- start-up and shutdown (Umain.cpp)
     void FormCreate();
     void FormClose();
+    // A close asked for before FormCreate ran waits for it: the settings
+    // are written back only once they were read.
+    bool CloseWaiting() const { return FCloseWaiting; }
 
     // --- debug log (UmainCommands.cpp)
     void AddDebugLine(const QString& Text);
@@ -214,6 +217,8 @@ private:
     // waited for there; they end on their own and are joined later.
     std::vector<std::unique_ptr<ThreadSd>> FRetiredScans;
     bool FClosed = false;
+    bool FStartedUp = false;    // FormCreate has run
+    bool FCloseWaiting = false; // a close came before that
     QString FSkinName;
     bool FHintsOn = true;
     // The key press last handled and the control that first got it: a command
