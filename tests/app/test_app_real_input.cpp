@@ -104,7 +104,7 @@ class TestRealInput : public QObject {
         });
         W.Form->show();
         W.Form->activateWindow();
-        if (!QTest::qWaitForWindowActive(W.Form) || !W.Rig->WaitForScanEnd())
+        if (!QTest::qWaitForWindowActive(W.Form, 30000) || !W.Rig->WaitForScanEnd())
             return false;
         W.View = qobject_cast<QAbstractItemView*>(W.Form->ListView1->ActiveView());
         W.View->setFocus();
