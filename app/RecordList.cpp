@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -24,6 +25,13 @@ struct TColumn {
     int Width;
     Qt::Alignment Align;
 };
+
+// How long a key release is held back for the press that would make it one
+// of a held key's repeats. X sends a repeat as a release and a press stamped
+// with the same time, and without Qt's auto-repeat flag when the press was
+// not yet queued as the release was handled; a person's next press of the
+// key comes far later than this.
+constexpr int RepeatWaitMs = 50;
 
 const TColumn Columns[] = {
     {"Название", 150, Qt::AlignLeft | Qt::AlignVCenter},
@@ -94,10 +102,15 @@ private:
 TRecordList::TRecordList(QWidget* Parent)
     : QStackedWidget(Parent),
       FModel(new QStandardItemModel(0, std::size(Columns), this)),
-      FIconView(new TReleaseReportingView<QListView>(this, [this] { emit Clicked(); })),
-      FReportView(new TReleaseReportingView<QTableView>(this, [this] { emit Clicked(); })),
-      FSpeaker(SpeakerIcon())
+      FIconView(new TReleaseReportingView<QListView>(this, [this] { ReportRelease(); })),
+      FReportView(new TReleaseReportingView<QTableView>(this, [this] { ReportRelease(); })),
+      FSpeaker(SpeakerIcon()),
+      FReleaseTimer(new QTimer(this))
 {
+    FReleaseTimer->setSingleShot(true);
+    FReleaseTimer->setInterval(RepeatWaitMs);
+    connect(FReleaseTimer, &QTimer::timeout, this, [this] { ReportKeyRelease(); });
+
     for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) {
         auto* Item = new QStandardItem(QString::fromUtf8(Columns[C].Title));
         Item->setTextAlignment(Columns[C].Align);
@@ -247,22 +260,78 @@ void TRecordList::SetViewStyle(int Style)
 
 QWidget* TRecordList::ActiveView() const { return currentWidget() ? currentWidget() : FReportView; }
 
+// X delivers a double click as press, release, press, double click, release:
+// the last release belongs to the double click and is no click of its own
+// (it would stop the playback that the double click has just started).
+void TRecordList::ReportRelease()
+{
+    if (FInDoubleClick) {
+        FInDoubleClick = false;
+        return;
+    }
+    emit Clicked();
+}
+
+// A press of the released key at the release's time (the server stamps the
+// two apart, so a millisecond may lie between them) makes that release a
+// repeat; any other press, or a click, reports the held release first.
+// Events without a time (made by the program itself) are never repeats.
+void TRecordList::KeyPressed(const QKeyEvent* Key)
+{
+    if (!FHeldRelease)
+        return;
+    if (Key->key() == FHeldRelease->Key && FHeldRelease->Time != 0 && Key->timestamp() - FHeldRelease->Time <= 1) {
+        FReleaseTimer->stop();
+        FHeldRelease.reset();
+        return;
+    }
+    ReportKeyRelease();
+}
+
+void TRecordList::KeyLetGo(const QKeyEvent* Key)
+{
+    if (Key->isAutoRepeat())
+        return;
+    ReportKeyRelease();
+    FHeldRelease = TKeyRelease{Key->key(), Key->modifiers(), Key->timestamp()};
+    FReleaseTimer->start();
+}
+
+void TRecordList::ReportKeyRelease()
+{
+    FReleaseTimer->stop();
+    if (!FHeldRelease)
+        return;
+    const TKeyRelease Release = *FHeldRelease;
+    FHeldRelease.reset();
+    emit KeyReleased(Release.Key, Release.Modifiers);
+}
+
 // Clicks anywhere in the rows area count (also on empty space, which clears
 // the selection); they are reported by the views once the selection is settled.
 bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
 {
     bool IsViewport = Watched == FIconView->viewport() || Watched == FReportView->viewport();
     switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+        if (IsViewport) {
+            FInDoubleClick = false;
+            ReportKeyRelease();
+        }
+        break;
     case QEvent::MouseButtonDblClick:
-        if (IsViewport)
+        if (IsViewport) {
+            FInDoubleClick = true;
             emit DoubleClicked();
+        }
+        break;
+    case QEvent::KeyPress:
+        if (!IsViewport)
+            KeyPressed(static_cast<QKeyEvent*>(Event));
         break;
     case QEvent::KeyRelease:
-        if (!IsViewport) {
-            auto* Key = static_cast<QKeyEvent*>(Event);
-            if (!Key->isAutoRepeat())
-                emit KeyReleased(Key->key(), Key->modifiers());
-        }
+        if (!IsViewport)
+            KeyLetGo(static_cast<QKeyEvent*>(Event));
         break;
     default:
         break;

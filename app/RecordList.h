@@ -9,9 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QItemSelectionModel;
+class QKeyEvent;
+class QTimer;
 class QListView;
 class QStandardItemModel;
 class QTableView;
@@ -47,20 +50,36 @@ public:
     QTableView* ReportView() const { return FReportView; }
 
 signals:
-    void Clicked();        // a mouse click anywhere in the rows area
+    void Clicked();        // a mouse click anywhere in the rows area (not the end of a double click)
     void DoubleClicked();
-    void KeyReleased(int Key, Qt::KeyboardModifiers Modifiers); // not for auto-repeat
+    // A real key release, not one of a held key's repeats; it comes once the
+    // events that followed the release have shown it was no repeat.
+    void KeyReleased(int Key, Qt::KeyboardModifiers Modifiers);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    void ReportRelease(); // a mouse release the view has handled
+    void KeyPressed(const QKeyEvent* Key);
+    void KeyLetGo(const QKeyEvent* Key);
+    void ReportKeyRelease(); // the release held back, if any
+
     QStandardItemModel* FModel;
     QListView* FIconView;
     QTableView* FReportView;
     QItemSelectionModel* FSelection;
     QIcon FSpeaker; // image 0 of every row
     int FStyle = vsReport;
+    bool FInDoubleClick = false; // a double click came; its release is still to come
+    // The key release held back until it is known not to be a repeat.
+    struct TKeyRelease {
+        int Key = 0;
+        Qt::KeyboardModifiers Modifiers;
+        quint64 Time = 0;
+    };
+    std::optional<TKeyRelease> FHeldRelease;
+    QTimer* FReleaseTimer;
 };
 
 } // namespace zorsd

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -287,6 +288,11 @@ void TFormMainSd::FormCreate()
     // Cards named on the command line: the first one is taken at once.
     if (!FServices.ImagePaths.isEmpty())
         AddImagePath(FServices.ImagePaths.front());
+
+    FStartedUp = true;
+    // Closed from the message loop, so that the close of the last window ends it.
+    if (FCloseWaiting)
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TFormMainSd::FormClose()
@@ -294,9 +300,11 @@ void TFormMainSd::FormClose()
     if (FClosed)
         return;
     FClosed = true;
+    // The scan's end steps, which run during the wait, prepare the first row
+    // again: the work files go once the scan has stopped.
+    StopScan(false);
     std::remove((WorkFolder + "record.wav").c_str());
     std::remove((WorkFolder + "sdrecord.raw").c_str());
-    StopScan(false);
 
     if (SettingsFile) {
         SettingsFile->WriteInteger(Section, "Style", ViewStyle());
@@ -311,6 +319,11 @@ void TFormMainSd::FormClose()
 
 void TFormMainSd::closeEvent(QCloseEvent* Event)
 {
+    if (!FStartedUp) {
+        FCloseWaiting = true;
+        Event->ignore();
+        return;
+    }
     FormClose();
     Event->accept();
 }

@@ -64,6 +64,9 @@ public:
     // --- start-up and shutdown (Umain.cpp)
     void FormCreate();
     void FormClose();
+    // A close asked for before FormCreate ran waits for it: the settings
+    // are written back only once they were read.
+    bool CloseWaiting() const { return FCloseWaiting; }
 
     // --- debug log (UmainCommands.cpp)
     void AddDebugLine(const QString& Text);
@@ -189,6 +192,10 @@ public:
     TPlayer& Player() const { return *FPlayer; }
     ThreadSd* ScanThread() const { return FScanThread.get(); }
 
+signals:
+    // A row's recording was extracted and made ready to play.
+    void RecordPrepared(int Row);
+
 protected:
     bool event(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -206,6 +213,8 @@ private:
     // waited for there; they end on their own and are joined later.
     std::vector<std::unique_ptr<ThreadSd>> FRetiredScans;
     bool FClosed = false;
+    bool FStartedUp = false;    // FormCreate has run
+    bool FCloseWaiting = false; // a close came before that
     QString FSkinName;
     bool FHintsOn = true;
     // The key press last handled and the control that first got it: a command

@@ -195,6 +195,7 @@ bool TFormMainSd::PrepareCurrentRecord() {
         FrameWave1->update();
         const std::array<uint8_t, RecordHeaderSize> Bytes = ListView1->Header(Row);
         FrameWave1->setToolTip(QString::fromStdString(WaveformHintText(ParseRecordHeader(Bytes.data()), FormatSettings)));
+        emit RecordPrepared(Row);
     } else {
         FrameWave1->setToolTip(QString());
     }

@@ -1,6 +1,8 @@
 // Entry point: the application object, the main window and the message loop.
 // Arguments name card images or devices; they are listed and the first one
-// is taken as the card. SIGTERM and SIGINT close the window like "Выход".
+// is taken as the card. SIGTERM and SIGINT close the window like "Выход",
+// whenever they arrive: they are caught from the first moment on and handled
+// by the message loop once the window exists.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWindow>
@@ -24,10 +26,25 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t Written = write(SignalPipe[1], &Byte, 1);
 }
 
+// The handler only writes a byte; the window thread reads it. A signal that
+// comes before the window exists waits in the pipe.
+void CatchCloseSignals()
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, SignalPipe) != 0)
+        return;
+    struct sigaction Action {};
+    Action.sa_handler = OnSignal;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &Action, nullptr);
+    sigaction(SIGINT, &Action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    CatchCloseSignals();
     zorsd::TZorApplication App(argc, argv);
     try {
         zorsd::TMainWindowServices Services;
@@ -36,28 +53,24 @@ int main(int argc, char* argv[])
 
         zorsd::TFormMainSd FormMainSd(Services);
 
-        // The signal handler only writes a byte; the window thread reads it.
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) == 0) {
+        if (SignalPipe[0] >= 0) {
             auto* Notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &App);
             QObject::connect(Notifier, &QSocketNotifier::activated, &FormMainSd, [&FormMainSd] {
-                char Byte;
-                [[maybe_unused]] ssize_t Read = read(SignalPipe[0], &Byte, 1);
+                char Bytes[16];
+                while (read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
+                }
                 FormMainSd.D1Click();
             });
-            struct sigaction Action {};
-            Action.sa_handler = OnSignal;
-            sigemptyset(&Action.sa_mask);
-            Action.sa_flags = SA_RESTART;
-            sigaction(SIGTERM, &Action, nullptr);
-            sigaction(SIGINT, &Action, nullptr);
         }
 
         // The window is shown before its placement is restored: the frame the
         // desktop puts around it is known only then, and stored sizes are outer sizes.
+        // A close meanwhile waits for the start-up steps, which run all the same.
         FormMainSd.show();
         QElapsedTimer Waited;
         Waited.start();
-        while (FormMainSd.windowHandle() && !FormMainSd.windowHandle()->isExposed() && Waited.elapsed() < 2000)
+        while (FormMainSd.windowHandle() && !FormMainSd.windowHandle()->isExposed() && !FormMainSd.CloseWaiting() &&
+               Waited.elapsed() < 2000)
             App.processEvents(QEventLoop::WaitForMoreEvents, 50);
         FormMainSd.FormCreate();
         App.exec();

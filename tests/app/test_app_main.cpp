@@ -76,6 +76,7 @@ private slots:
     void ctrlWAndCtrlRReachTheImageCommands();
     void imageCommandRunsOnceWhenItsDialogTakesTheFocus();
     void navigationKeyReleasePreparesTheRow();
+    void heldKeyRepeatsWithoutTheFlagActOnce();
     void debugPanelKeepsLinesAndClears();
     void spaceEscAndDoubleClickDriveThePlayer();
     void clickOnEmptySpaceHidesThePlayPanel_data();
@@ -412,15 +413,76 @@ void TestMain::navigationKeyReleasePreparesTheRow()
 
     F.ListView1->SelectRow(2);
     QWidget* View = F.ListView1->ActiveView();
-    SendKey(View, QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, {}, 0, 0, true);
+    // A release is acted on once it is known to be no repeat: here, at the
+    // press of another key that follows it.
+    auto LetGo = [View](int Key, bool AutoRepeat = false) {
+        SendKey(View, QEvent::KeyRelease, Key, Qt::NoModifier, {}, 0, 0, AutoRepeat);
+        SendKey(View, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    };
+    LetGo(Qt::Key_Down, true);
     QVERIFY(F.PanelPlay->isHidden());
-    SendKey(View, QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    LetGo(Qt::Key_Left);
     QVERIFY(F.PanelPlay->isHidden());
     for (int Key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
         F.PanelPlay->hide();
-        SendKey(View, QEvent::KeyRelease, Key, Qt::NoModifier);
+        LetGo(Key);
         QVERIFY2(!F.PanelPlay->isHidden(), qPrintable(QString::number(Key, 16)));
     }
+    // Without a following press, the release is acted on a moment later.
+    F.PanelPlay->hide();
+    SendKey(View, QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QTRY_VERIFY(!F.PanelPlay->isHidden());
+}
+
+// A held key as X may deliver it: release/press pairs stamped with the same
+// time (or a millisecond apart) and without Qt's auto-repeat flag, then the
+// real release. Only the real release acts: Down prepares the row reached,
+// Space toggles the playback once; two real presses act twice.
+void TestMain::heldKeyRepeatsWithoutTheFlagActOnce()
+{
+    TempDir Dir;
+    TCardBuilder Card;
+    for (uint32_t Slot = 1; Slot <= 10; ++Slot)
+        Card.Recording(Slot);
+    TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
+    TFormMainSd& F = Rig.Start();
+    QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(F.ListView1->CurrentRow(), 0);
+    int Prepared = 0;
+    connect(&F, &TFormMainSd::RecordPrepared, &F, [&Prepared] { ++Prepared; });
+    QWidget* View = F.ListView1->ActiveView();
+    View->setFocus();
+    auto Send = [View](QEvent::Type Type, int Key, quint64 Time) {
+        QKeyEvent Event(Type, Key, Qt::NoModifier, Key == Qt::Key_Space ? " " : "");
+        Event.setTimestamp(Time);
+        QApplication::sendEvent(View, &Event);
+    };
+    auto Hold = [&](int Key, quint64 From, int Repeats) {
+        Send(QEvent::KeyPress, Key, From);
+        for (int I = 1; I <= Repeats; ++I) {
+            const quint64 At = From + 500 + 33 * I;
+            Send(QEvent::KeyRelease, Key, At);
+            Send(QEvent::KeyPress, Key, At + (I % 3 == 0 ? 1 : 0));
+        }
+        Send(QEvent::KeyRelease, Key, From + 500 + 33 * Repeats + 20);
+    };
+
+    Hold(Qt::Key_Down, 1000, 6); // seven rows down
+    QTRY_COMPARE(Prepared, 1);
+    QCOMPARE(F.ListView1->CurrentRow(), 7);
+
+    Prepared = 0;
+    Hold(Qt::Key_Space, 5000, 8);
+    QTRY_VERIFY(Rig.Player.Mode() == TPlayerMode::Playing);
+    QCOMPARE(Prepared, 1);
+    // Space pressed twice: stopped, then started again.
+    Send(QEvent::KeyPress, Qt::Key_Space, 9000);
+    Send(QEvent::KeyRelease, Qt::Key_Space, 9080);
+    Send(QEvent::KeyPress, Qt::Key_Space, 9200);
+    QVERIFY(Rig.Player.Mode() != TPlayerMode::Playing);
+    Send(QEvent::KeyRelease, Qt::Key_Space, 9280);
+    QTRY_VERIFY(Rig.Player.Mode() == TPlayerMode::Playing);
+    QCOMPARE(Prepared, 2);
 }
 
 void TestMain::debugPanelKeepsLinesAndClears()
@@ -465,7 +527,7 @@ void TestMain::spaceEscAndDoubleClickDriveThePlayer()
     SendKey(View, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
     QTRY_VERIFY(P.Mode() == TPlayerMode::Playing);
     SendKey(View, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
-    QVERIFY(P.Mode() != TPlayerMode::Playing);
+    QTRY_VERIFY(P.Mode() != TPlayerMode::Playing);
 
     QTest::mouseDClick(F.ListView1->ReportView()->viewport(), Qt::LeftButton, {},
                        F.ListView1->ReportView()->visualRect(F.ListView1->ReportView()->model()->index(1, 0)).center());

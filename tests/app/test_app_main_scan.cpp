@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QTableView>
 #include <QtTest>
 
 #include "app/RecordList.h"
@@ -158,23 +159,40 @@ void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
     QVERIFY(!F.PanelPlay->isHidden());
 }
 
+// "Прочитать список записей" while a scan runs: the first scan ends inside
+// the stop (its end steps prepare the row they choose), the list is cleared,
+// and only the second scan's rows are listed, each once.
 void TestMainScan::rescanDuringScanStopsTheFirst()
 {
     TempDir Dir;
-    TCardBuilder Card(40);
+    TCardBuilder Card(40); // 137 slots
     Card.Recording(1).Recording(2);
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
     QTRY_COMPARE_WITH_TIMEOUT(F.ListView1->Count(), 2, 60000);
-    ThreadSd* First = F.ScanThread();
+    QVERIFY(!F.ProgressBar1->isHidden()); // the first scan runs
+    int Prepared = 0;
+    connect(&F, &TFormMainSd::RecordPrepared, &F, [&Prepared] { ++Prepared; });
+    int Added = 0;
+    connect(F.ListView1->ReportView()->model(), &QAbstractItemModel::rowsInserted, &F,
+            [&Added](const QModelIndex&, int First, int Last) { Added += Last - First + 1; });
 
-    F.mRead->trigger(); // "Прочитать список записей" while the first scan runs
-    QVERIFY(F.ScanThread() != First);
+    F.mRead->trigger();
+    QCOMPARE(Prepared, 1);
     QCOMPARE(F.ListView1->Count(), 0); // cleared before the second scan starts
     QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 0"));
+    QCOMPARE(F.StatusPanels[1]->text(), QStringLiteral("Всего: 137"));
+    QVERIFY(!F.ProgressBar1->isHidden()); // the second scan runs
+    QVERIFY(F.ScanThread() && !F.ScanThread()->Terminated());
+
     QVERIFY(Rig.WaitForScanEnd());
+    QCOMPARE(Added, 2);
     QCOMPARE(F.ListView1->Count(), 2);
+    QCOMPARE(F.ListView1->Text(0, 0), QStringLiteral("Разговор 1"));
+    QCOMPARE(F.ListView1->Text(1, 0), QStringLiteral("Разговор 2"));
+    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 2"));
     QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 1.5 %"));
+    QCOMPARE(Prepared, 2); // by the second scan's end steps alone
 }
 
 // A 1 TB sparse card has 445 thousand slots; the window is closed while the
