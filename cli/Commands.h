@@ -20,5 +20,6 @@ void AddExportCommand(CLI::App& App, TCliContext& Ctx);   // CmdExport.cpp
 void AddBackupCommand(CLI::App& App, TCliContext& Ctx);   // CmdImage.cpp
 void AddRestoreCommand(CLI::App& App, TCliContext& Ctx);  // CmdImage.cpp
 void AddDumpCommand(CLI::App& App, TCliContext& Ctx);     // CmdDump.cpp
+void AddArchiveCommand(CLI::App& App, TCliContext& Ctx);  // CmdArchive.cpp
 
 } // namespace zorsd::cli

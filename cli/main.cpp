@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     AddBackupCommand(App, Ctx);
     AddRestoreCommand(App, Ctx);
     AddDumpCommand(App, Ctx);
+    AddArchiveCommand(App, Ctx);
 
     try {
         App.parse(argc, argv);
