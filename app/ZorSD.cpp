@@ -3,6 +3,7 @@
 // is taken as the card. SIGTERM and SIGINT close the window like "Выход".
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QWindow>
 #include <QSocketNotifier>
 
@@ -29,6 +30,9 @@ void OnSignal(int)
 int main(int argc, char* argv[])
 {
     zorsd::TZorApplication App(argc, argv);
+    // The installed menu entry and icon: the desktop shows them for the window.
+    App.setDesktopFileName(QStringLiteral("local.zorsd.ZorSD"));
+    App.setWindowIcon(QIcon::fromTheme(QStringLiteral("zorsd")));
     try {
         zorsd::TMainWindowServices Services;
         for (const QString& Argument : App.arguments().mid(1))
