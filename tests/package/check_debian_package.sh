@@ -23,6 +23,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cleanup() {
   [ -n "${window:-}" ] && kill "$window" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   [ "$installed" -eq 1 ] && DEBIAN_FRONTEND=noninteractive apt-get remove -y -q zorsd >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -83,6 +84,34 @@ window=
 # Where the window and the menu look: the manual beside the program's data, the entry, its icon, the MIME type.
 bindir=$(dirname "$(readlink -f /usr/bin/zorsd)")
 [ -f "$bindir/../share/zorsd/ZorSD.chm/index.html" ] || fail "no manual in $bindir/../share/zorsd/ZorSD.chm"
+# F1 in the installed window, started elsewhere, opens that manual in the "browser" (a script that notes its argument).
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x900x24 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=":$(cat "$work/display")"
+  printf '#!/bin/sh\necho "$1" >>"%s"\n' "$work/home/browser.log" >"$work/browser"
+  chmod 755 "$work/browser"
+  (cd / && exec "${user[@]}" DISPLAY="$display" XDG_CURRENT_DESKTOP=X-Generic BROWSER="$work/browser" zorsd) \
+    >"$work/help-window.log" 2>&1 &
+  window=$!
+  shown=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --pid "$window" 2>/dev/null | head -n1)
+  if [ -n "$shown" ]; then
+    DISPLAY="$display" xdotool key --window "$shown" F1 2>/dev/null
+    for _ in $(seq 100); do [ -s "$work/home/browser.log" ] && break; sleep 0.1; done
+    opened=$(head -n1 "$work/home/browser.log" 2>/dev/null)
+    [ "$opened" = "file://$(readlink -f "$bindir/../share/zorsd/ZorSD.chm")/index.html" ] ||
+      fail "F1 opened '$opened'"
+  else
+    fail "the window did not show on $display: $(cat "$work/help-window.log")"
+  fi
+  kill -TERM "$window" 2>/dev/null; wait "$window"
+  window=
+  kill "$xvfb"; wait "$xvfb" 2>/dev/null
+  xvfb=
+else
+  echo "note: no Xvfb or xdotool, F1 of the installed window not tried"
+fi
 desktop=/usr/share/applications/local.zorsd.ZorSD.desktop
 [ -f "$desktop" ] || fail "no menu entry $desktop"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
