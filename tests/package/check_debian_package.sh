@@ -122,7 +122,9 @@ grep -q "^application/x-zorsd-fs-image=.*local.zorsd.ZorSD.desktop" /usr/share/a
 grep -q "^application/x-raw-disk-image=.*local.zorsd.ZorSD.desktop" /usr/share/applications/mimeinfo.cache ||
   fail "the desktop database does not offer ZorSD for .img images"
 grep -q ':application/x-zorsd-fs-image:\*\.zrs$' /usr/share/mime/globs2 || fail "the MIME database lacks *.zrs"
-if command -v man >/dev/null; then
+if grep -qs '^path-exclude=\?.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
+  echo "note: dpkg leaves out /usr/share/man on this machine, man pages not looked up"
+elif command -v man >/dev/null; then
   for page in zorsd zorsd-cli; do
     [ "$(man -w "$page" 2>/dev/null)" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page"
   done

@@ -2,10 +2,11 @@
 # "cmake --install" of a build into a temporary DESTDIR puts exactly the
 # program's files into the standard places, and the menu entry, the MIME type,
 # the icon, the AppStream metadata and the manual pages there are valid.
-# Usage: check_installed_tree.sh BUILD_DIR VERSION
+# Usage: check_installed_tree.sh BUILD_DIR SOURCE_DIR VERSION
 set -uo pipefail
 BUILD_DIR=$1
-VERSION=$2
+SOURCE_DIR=$2
+VERSION=$3
 for tool in desktop-file-validate appstreamcli update-mime-database; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/install-deps installs it)"; exit 77; }
 done
@@ -36,11 +37,7 @@ share/man/man1/zorsd-cli.1.gz
 share/man/man1/zorsd.1.gz
 share/metainfo/local.zorsd.ZorSD.metainfo.xml
 share/mime/packages/zorsd.xml
-share/zorsd/ZorSD.chm/index.html
-share/zorsd/ZorSD.chm/player.html
-share/zorsd/ZorSD.chm/records.html
-share/zorsd/ZorSD.chm/saving.html
-share/zorsd/ZorSD.chm/style.css"
+$(cd "$SOURCE_DIR/docs/help" && find . -type f | sed 's#^\./#share/zorsd/ZorSD.chm/#')"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's#^\./##' | LC_ALL=C sort)
 if [ "$actual" != "$(LC_ALL=C sort <<<"$expected")" ]; then
   fail "installed files differ from the expected list:"
