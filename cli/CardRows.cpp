@@ -50,7 +50,7 @@ void AddFilterOptions(CLI::App* Cmd, const std::shared_ptr<TFilterOptions>& Opti
         ->check(CLI::NonNegativeNumber);
     Cmd->add_option("--max-duration", Options->MaxDuration, "Recordings of at most SEC seconds")
         ->check(CLI::NonNegativeNumber);
-    Cmd->add_option("--sort", Options->Sort, "Order: start, -start, duration, -duration, number, -number (slot order when absent)")
+    Cmd->add_option("--sort", Options->Sort, "Order by start, duration or number; a minus sign in front reverses it (slot order when absent)")
         ->check(CLI::IsMember({"start", "-start", "duration", "-duration", "number", "-number"}));
 }
 
