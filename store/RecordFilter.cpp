@@ -54,8 +54,7 @@ char32_t FoldCodePoint(char32_t C) {
 
 // Russian order: letters compare with ё as е first; only texts equal that way
 // are told apart by ё, which then follows е. Other characters in code point order.
-int CompareTexts(const std::string& A, const std::string& B) {
-    const std::string Fa = FoldCase(A), Fb = FoldCase(B);
+int CompareFoldedTexts(const std::string& Fa, const std::string& Fb) {
     int Secondary = 0;
     size_t Pa = 0, Pb = 0;
     while (Pa < Fa.size() && Pb < Fb.size()) {
@@ -68,6 +67,8 @@ int CompareTexts(const std::string& A, const std::string& B) {
     if (Pb < Fb.size()) return -1;
     return Secondary;
 }
+
+int CompareTexts(const std::string& A, const std::string& B) { return CompareFoldedTexts(FoldCase(A), FoldCase(B)); }
 
 template <typename T> int Compare(T A, T B) { return A < B ? -1 : (B < A ? 1 : 0); }
 
@@ -112,11 +113,25 @@ int CompareRecords(const TAudioRecordHeader& A, const TAudioRecordHeader& B, TSo
 }
 
 void SortRecords(std::vector<TRecordRow>& Rows, TSortKey Key, bool Descending) {
-    std::stable_sort(Rows.begin(), Rows.end(), [&](const TRecordRow& A, const TRecordRow& B) {
-        const int C = CompareRecords(A.Header, B.Header, Key);
+    auto Order = [Descending](int C, int32_t SlotA, int32_t SlotB) {
         if (C != 0) return Descending ? C > 0 : C < 0;
-        return A.Slot < B.Slot;
+        return SlotA < SlotB;
+    };
+    if (Key != TSortKey::Address && Key != TSortKey::Console) {
+        std::stable_sort(Rows.begin(), Rows.end(), [&](const TRecordRow& A, const TRecordRow& B) {
+            return Order(CompareRecords(A.Header, B.Header, Key), A.Slot, B.Slot);
+        });
+        return;
+    }
+    // Texts are decoded and folded once per row, not once per comparison.
+    std::vector<std::pair<std::string, TRecordRow>> Keyed;
+    Keyed.reserve(Rows.size());
+    for (TRecordRow& R : Rows)
+        Keyed.emplace_back(FoldCase(Key == TSortKey::Address ? AddressText(R.Header) : ConsoleText(R.Header)), R);
+    std::stable_sort(Keyed.begin(), Keyed.end(), [&](const auto& A, const auto& B) {
+        return Order(CompareFoldedTexts(A.first, B.first), A.second.Slot, B.second.Slot);
     });
+    for (size_t I = 0; I < Rows.size(); ++I) Rows[I] = Keyed[I].second;
 }
 
 std::optional<uint32_t> ParseDeviceTime(const std::string& Text, bool EndOfDay) {
