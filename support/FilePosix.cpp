@@ -253,6 +253,12 @@ std::string CreateTemporaryFile(const std::string& Folder, const std::string& Pr
     return Path;
 }
 
+std::string CreateTemporaryFolder(const std::string& Folder, const std::string& Prefix) {
+    std::string Path = Folder + Prefix + "XXXXXX";
+    if (!::mkdtemp(Path.data())) return "";
+    return Path + "/";
+}
+
 bool ReplaceFileWith(const std::string& Path, const std::string& Bytes) {
     if (Path.empty() || IsSpecialFile(Path)) { // never rename over a device node, FIFO or folder
         errno = EEXIST;

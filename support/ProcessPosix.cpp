@@ -33,4 +33,6 @@ bool RunProgramQuietly(const std::vector<std::string>& Arguments) {
     return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 } // namespace zorsd
