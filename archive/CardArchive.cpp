@@ -1,7 +1,6 @@
 #include "archive/CardArchive.h"
 
 #include <filesystem>
-#include <random>
 
 #include "archive/Sha256.h"
 #include "audio/Extract.h"
@@ -21,16 +20,8 @@ class TPrivateWorkFolder {
 public:
     TPrivateWorkFolder() {
         std::error_code Ec;
-        const fs::path Base = fs::temp_directory_path(Ec);
-        if (Ec) return;
-        std::random_device Random;
-        for (int Try = 0; Try < 100 && FPath.empty(); ++Try) {
-            const fs::path Candidate = Base / ("zorsd-archive-" + std::to_string(Random()));
-            if (fs::create_directory(Candidate, Ec) && !Ec) {
-                fs::permissions(Candidate, fs::perms::owner_all, Ec);
-                FPath = Candidate.string() + "/";
-            }
-        }
+        const fs::path Base = fs::temp_directory_path(Ec); // $TMPDIR, else the system's
+        if (!Ec) FPath = CreateTemporaryFolder(Base.string() + "/", "zorsd-archive.");
     }
     ~TPrivateWorkFolder() {
         if (FPath.empty()) return;

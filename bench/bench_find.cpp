@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "archive/CardArchive.h"
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "store/RecordFilter.h"
 #include "store/Zortime.h"
 #include "tests/testkit/CardFixture.h"

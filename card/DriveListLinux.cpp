@@ -11,24 +11,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "card/Sysfs.h"
+
 namespace zorsd {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFirstLine(const fs::path& Path) {
-    std::ifstream In(Path);
-    std::string Line;
-    std::getline(In, Line);
-    return Line;
-}
-
-int64_t ReadNumber(const fs::path& Path, int64_t Default) {
-    std::ifstream In(Path);
-    long long Value = 0;
-    return (In >> Value) ? Value : Default;
-}
 
 bool StartsWith(const std::string& Text, const char* Prefix) { return Text.rfind(Prefix, 0) == 0; }
 
@@ -63,30 +52,12 @@ std::string DecodeOctalEscapes(const std::string& Path) {
     return Out;
 }
 
-// The device itself followed by its partitions (sub-folders holding a "partition" file), in name order.
+// The device itself followed by its partitions, in name order.
 std::vector<std::string> DeviceAndPartitions(const fs::path& DeviceFolder, const std::string& Name) {
     std::vector<std::string> Names{Name};
-    std::vector<std::string> Parts;
-    std::error_code Ec;
-    for (const auto& Entry : fs::directory_iterator(DeviceFolder, Ec))
-        if (fs::exists(Entry.path() / "partition", Ec)) Parts.push_back(Entry.path().filename().string());
-    std::sort(Parts.begin(), Parts.end());
+    const std::vector<std::string> Parts = SysfsPartitions(DeviceFolder.string());
     Names.insert(Names.end(), Parts.begin(), Parts.end());
     return Names;
-}
-
-// On an mmc or usb bus: internal card readers report the removable flag 0.
-bool OnCardBus(const fs::path& SysfsRoot, const fs::path& DeviceFolder) {
-    std::error_code Ec;
-    const fs::path Real = fs::canonical(DeviceFolder, Ec);
-    if (Ec) return false;
-    const fs::path Root = fs::canonical(SysfsRoot, Ec);
-    const fs::path Inside = Ec ? Real : Real.lexically_relative(Root);
-    for (const auto& Part : Inside) {
-        const std::string Component = Part.string();
-        if (StartsWith(Component, "usb") || StartsWith(Component, "mmc")) return true;
-    }
-    return false;
 }
 
 int DriveKindOf(const std::string& Name, const fs::path& SysfsRoot, const fs::path& DeviceFolder) {
@@ -94,7 +65,9 @@ int DriveKindOf(const std::string& Name, const fs::path& SysfsRoot, const fs::pa
     if (StartsWith(Name, "sr")) return DRIVE_CDROM;
     if (StartsWith(Name, "zram") || StartsWith(Name, "ram")) return DRIVE_RAMDISK;
     if (StartsWith(Name, "nbd")) return DRIVE_REMOTE;
-    if (ReadNumber(DeviceFolder / "removable", 0) == 1 || OnCardBus(SysfsRoot, DeviceFolder)) return DRIVE_REMOVABLE;
+    int64_t Removable = 0;
+    SysfsNumber((DeviceFolder / "removable").string(), Removable);
+    if (Removable == 1 || OnCardBus(SysfsRoot.string(), DeviceFolder.string())) return DRIVE_REMOVABLE;
     return DRIVE_FIXED;
 }
 
@@ -137,7 +110,7 @@ int64_t MountedSizeOf(const fs::path& DeviceFolder, const std::vector<std::strin
                       const std::vector<TMount>& Mounts) {
     for (size_t i = 0; i < Names.size(); ++i) {
         const fs::path Folder = i == 0 ? DeviceFolder : DeviceFolder / Names[i];
-        const std::string Numbers = ReadFirstLine(Folder / "dev");
+        const std::string Numbers = SysfsLine((Folder / "dev").string());
         if (Numbers.empty()) continue;
         for (const auto& Mount : Mounts) {
             if (Mount.DevNumbers != Numbers) continue;
@@ -156,16 +129,11 @@ std::vector<TDriveEntry> EnumerateDrives(const TDriveSource& Source, const TForm
     const fs::path ByLabel = fs::path(Source.DevRoot) / "disk" / "by-label";
     const std::vector<TMount> Mounts = ReadMounts(Source.MountInfoPath);
 
-    std::vector<std::string> DeviceNames;
-    std::error_code Ec;
-    for (const auto& Entry : fs::directory_iterator(SysfsRoot / "block", Ec))
-        DeviceNames.push_back(Entry.path().filename().string());
-    std::sort(DeviceNames.begin(), DeviceNames.end());
-
     std::vector<TDriveEntry> Drives;
-    for (const auto& Name : DeviceNames) {
+    for (const auto& Name : SysfsBlockDevices(Source.SysfsRoot)) {
         const fs::path Folder = SysfsRoot / "block" / Name;
-        if (ReadNumber(Folder / "size", 0) <= 0) continue; // empty readers, unused loop devices
+        int64_t Size = 0;
+        if (!SysfsNumber((Folder / "size").string(), Size) || Size <= 0) continue; // empty readers, unused loop devices
         const std::vector<std::string> Names = DeviceAndPartitions(Folder, Name);
         TDriveEntry Drive;
         Drive.DrivePath = (fs::path(Source.DevRoot) / Name).string();

@@ -32,8 +32,7 @@ class TWorkFolder {
 public:
     TWorkFolder() {
         std::string Base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-        std::string Template = Base + "/zorsd-export.XXXXXX";
-        if (::mkdtemp(Template.data())) FPath = Template + "/";
+        FPath = CreateTemporaryFolder(Base + "/", "zorsd-export.");
     }
     ~TWorkFolder() {
         if (FPath.empty()) return;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "store/Zortime.h"
 
 namespace zorsd {
