@@ -9,6 +9,7 @@
 #include "audio/Mmio.h"
 #include "store/builder/CardImage.h"
 #include "support/File.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
 
@@ -165,7 +166,7 @@ TEST_F(TExtractFixture, FullWorkFolderFailsTheRecordingWithoutAWav) {
     };
     for (const auto& C : Cases) {
         testkit::SmallTmpfs Disk(Dir.File(std::string("disk-") + C.Failing), 256 * 1024);
-        if (!Disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        if (!Disk.Mounted()) ZORSD_MACHINE_SKIP() << "mounting a tmpfs needs root";
         Disk.FillLeaving(C.Room);
         LogLines.clear();
         EXPECT_FALSE(ExtractRecord(Image, H, Disk.Path(), TFormatSettings{}, Log, SaveName)) << C.Name;

@@ -7,6 +7,7 @@
 
 #include "audio/Mmio.h"
 #include "support/File.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -135,13 +136,13 @@ TEST(WriteWavFile, AcceptedByPythonWaveAndSox) {
     ASSERT_TRUE(WriteWavFile(RecordWaveFormat(), Dir.File("in.raw"), Dir.File("out.wav")));
     const std::string Wav = Dir.File("out.wav");
 
-    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) ZORSD_MACHINE_SKIP() << "python3 is not installed";
     const std::string Py = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
                            "sys.exit(0 if (w.getnchannels(),w.getsampwidth(),w.getframerate(),w.getnframes())"
                            "==(1,2,8000,8000) else 1)\" '" + Wav + "'";
     EXPECT_EQ(std::system(Py.c_str()), 0);
 
-    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) ZORSD_MACHINE_SKIP() << "sox is not installed";
     const std::string Out = Dir.File("soxi.txt");
     const struct { const char* Flag; const char* Value; } Facts[] = {
         {"-s", "8000\n"}, {"-r", "8000\n"}, {"-c", "1\n"}, {"-b", "16\n"}, {"-e", "Signed Integer PCM\n"}};

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/testkit/MachineSkip.h"
 #include "tests/card/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 
@@ -91,12 +92,12 @@ TEST(ChooseCard, FailuresGoToTheLogAndLeaveNoCard) {
 }
 
 TEST(ChooseCard, DeviceWithLargeSectorsIsShownButNotUsable) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "attaching a loop device needs root";
     TempDir Dir;
     const std::string Image = Dir.File("cd.img");
     ASSERT_TRUE(MakeSparseImage(Image, 4 * 4)); // 4 cylinders of 2048-byte sectors
     testkit::TLoopDevice Loop(Image, "--sector-size 2048");
-    if (!Loop.Valid()) GTEST_SKIP() << "no loop device with 2048-byte sectors";
+    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no loop device with 2048-byte sectors";
     const TCardChoice Choice = ChooseCard(Loop.Path(), TFormatSettings{});
     EXPECT_TRUE(Choice.GeometryRead);
     EXPECT_EQ(Choice.LabelBytesPerSector, "Байтов в секторе: 2048");

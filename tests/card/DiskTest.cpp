@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/Text.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/card/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 
@@ -149,7 +150,7 @@ TEST(Disk, UnreadableFileOpensForGeometryButNotForReading) {
     MakeImage(Image, kCylinderBytes);
     ASSERT_EQ(chmod(Image.c_str(), 0), 0);
     TUnprivileged User;
-    if (!User.Unprivileged()) GTEST_SKIP() << "cannot drop root rights";
+    if (!User.Unprivileged()) ZORSD_MACHINE_SKIP() << "cannot drop root rights";
     const THandle H = OpenVolume(Image, 0);
     EXPECT_NE(H, INVALID_HANDLE_VALUE);
     DISK_GEOMETRY G;
@@ -217,12 +218,12 @@ TEST(Disk, OpenForDataRefusesWhatIsNeitherADiskNorAFileWithoutBlocking) {
 // Real block devices: loop devices over image files.
 
 TEST(DiskLoop, GeometryAndSectorsOfABlockDevice) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "attaching a loop device needs root";
     TempDir Dir;
     const std::string Image = Dir.File("loop.img");
     MakeImage(Image, 2 * kCylinderBytes + 8192, {{512, "loop sector one"}});
     TLoopDevice Loop(Image);
-    if (!Loop.Valid()) GTEST_SKIP() << "no free loop device";
+    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
 
     const THandle H = OpenVolume(Loop.Path(), 0);
     ASSERT_NE(H, INVALID_HANDLE_VALUE) << SystemErrorText(GetLastError());
@@ -244,12 +245,12 @@ TEST(DiskLoop, GeometryAndSectorsOfABlockDevice) {
 }
 
 TEST(DiskLoop, LargeLogicalSectorsAreReportedInTheirOwnUnits) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "attaching a loop device needs root";
     TempDir Dir;
     const std::string Image = Dir.File("big-sectors.img");
     MakeImage(Image, 5 * 16065ull * 2048 + 2048);
     TLoopDevice Loop(Image, "--sector-size 2048");
-    if (!Loop.Valid()) GTEST_SKIP() << "no loop device with 2048-byte sectors";
+    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no loop device with 2048-byte sectors";
     const THandle H = OpenVolume(Loop.Path(), 0);
     ASSERT_NE(H, INVALID_HANDLE_VALUE);
     DISK_GEOMETRY G;
@@ -260,13 +261,13 @@ TEST(DiskLoop, LargeLogicalSectorsAreReportedInTheirOwnUnits) {
 }
 
 TEST(DiskLoop, WriteProtectedDeviceRefusesWritesAndKeepsItsData) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "attaching a loop device needs root";
     TempDir Dir;
     const std::string Image = Dir.File("ro.img");
     MakeImage(Image, kCylinderBytes, {{0, "kept"}});
     {
         TLoopDevice Loop(Image, "-r");
-        if (!Loop.Valid()) GTEST_SKIP() << "no free loop device";
+        if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
         // Like a write-protected card: the open may succeed, the write must not.
         const THandle W = OpenVolume(Loop.Path(), GENERIC_WRITE);
         const std::string Block(512, 'W');
@@ -280,12 +281,12 @@ TEST(DiskLoop, WriteProtectedDeviceRefusesWritesAndKeepsItsData) {
 }
 
 TEST(DiskLoop, WritingIsExclusiveOnABlockDevice) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "attaching a loop device needs root";
     TempDir Dir;
     const std::string Image = Dir.File("excl.img");
     MakeImage(Image, kCylinderBytes);
     TLoopDevice Loop(Image);
-    if (!Loop.Valid()) GTEST_SKIP() << "no free loop device";
+    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
     const int Holder = open(Loop.Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC); // stands for a mount
     ASSERT_GE(Holder, 0);
     EXPECT_EQ(OpenVolume(Loop.Path(), GENERIC_WRITE), INVALID_HANDLE_VALUE);

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -60,7 +61,7 @@ TEST(DecodeCp1251, MapsTheCyrillicAndPunctuationBytes) {
 // The C library's own converter is an independent check of every defined byte.
 TEST(DecodeCp1251, AgreesWithTheSystemConverterOnEveryDefinedByte) {
     iconv_t Cd = iconv_open("UTF-8", "CP1251");
-    if (Cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP1251 converter";
+    if (Cd == reinterpret_cast<iconv_t>(-1)) ZORSD_MACHINE_SKIP() << "the C library has no CP1251 converter";
     for (int Byte = 0; Byte < 256; ++Byte) {
         if (Byte == 0x98) continue; // unassigned in the code page
         char In[1] = {static_cast<char>(Byte)};

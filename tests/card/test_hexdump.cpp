@@ -8,6 +8,7 @@
 #include "card/HexDump.h"
 #include "card/SectorDump.h"
 #include "support/Text.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 #include <fcntl.h>
@@ -165,7 +166,7 @@ TEST(SectorDumpFarOut, NegativeAndWrappedNumbersReadUnsignedSectors) {
         Sparse = Sparse && ::pwrite(Fd, Sector.data(), 512, static_cast<off_t>(uint64_t{C.Unsigned} * 512)) == 512;
     }
     ::close(Fd);
-    if (!Sparse) GTEST_SKIP() << "this file system holds no sparse file of 2 TiB";
+    if (!Sparse) ZORSD_MACHINE_SKIP() << "this file system holds no sparse file of 2 TiB";
 
     for (const Case& C : Cases) {
         EXPECT_EQ(static_cast<uint32_t>(C.Sector), C.Unsigned);

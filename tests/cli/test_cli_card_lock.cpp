@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/CardLock.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/card/LoopDevice.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
@@ -135,7 +136,7 @@ TEST(CardLock, RestoreRefusesACardThatIsBeingRead) {
 // The real race: a restore and a backup of one loop device started together.
 // Each backup is refused or holds one whole area, the old or the new one.
 TEST(CardLock, BackupDuringARestoreIsWholeOrRefused) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "attaching a loop device needs root";
     TempDir Dir;
     const std::string Image = testkit::TCardBuilder(2).Write(Dir.File("card.img"));
     PutArea(Image, FileSystemArea('a'));

@@ -9,6 +9,7 @@
 
 #include "audio/Extract.h"
 #include "store/RecordHeader.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/SmallTmpfs.h"
@@ -124,7 +125,7 @@ TEST(CliExport, EmptyRecordingIsSkippedUnlessAskedFor) {
 TEST(CliExport, FullWorkFolderFailsTheRecordingThatDoesNotFit) {
     TempDir Dir;
     testkit::SmallTmpfs Disk(Dir.File("tmp"), 1024 * 1024);
-    if (!Disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    if (!Disk.Mounted()) ZORSD_MACHINE_SKIP() << "mounting a tmpfs needs root";
     const std::string Image = TCardBuilder(3)
                                   .Recording(FixtureRecording(1, 1, 4))
                                   .Recording(FixtureRecording(2, 2, 4687)) // 29.2 s, 2.3 MiB of card sectors

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/MachineSkip.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/testkit/CardFixture.h"
@@ -114,7 +115,7 @@ TEST(CliHostilePaths, BackupOntoTheSettingsOrAWorkFileIsRefused) {
 // The geometry needs no read rights, so the card is chosen; every command
 // that reads it then fails with the card's open failure.
 TEST(CliHostilePaths, CardWithoutReadRightsFails) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "needs root to run the program as the user nobody";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "needs root to run the program as the user nobody";
     TempDir Dir;
     const std::string Card = testkit::TCardBuilder(3).Recording(2).Write(Dir.File("card.img"));
     ASSERT_EQ(::chmod(Card.c_str(), 0600), 0);

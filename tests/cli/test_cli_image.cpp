@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 using zorsd::testkit::ReadWholeFile;
@@ -96,7 +97,7 @@ protected:
     std::string Card = Dir.File("card.img");
     std::string Image = Dir.File("fs.zrs");
     void SetUp() override {
-        if (::access(CliPath().c_str(), X_OK) != 0) GTEST_SKIP() << "zorsd-cli is not built: " << CliPath();
+        if (::access(CliPath().c_str(), X_OK) != 0) ZORSD_MACHINE_SKIP() << "zorsd-cli is not built: " << CliPath();
     }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/MachineSkip.h"
 #include "tests/card/LoopDevice.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
@@ -87,7 +88,7 @@ TEST(CliScan, TextsFollowTheProcessLocale) {
     const std::string Locales = Dir.File("locales");
     const std::string Command = "localedef -i ru_RU -f UTF-8 " + Locales + "/ru_RU.UTF-8 >/dev/null 2>&1";
     if (std::system(("mkdir -p " + Locales).c_str()) != 0 || std::system(Command.c_str()) != 0)
-        GTEST_SKIP() << "cannot build the ru_RU.UTF-8 locale (localedef or locale sources missing)";
+        ZORSD_MACHINE_SKIP() << "cannot build the ru_RU.UTF-8 locale (localedef or locale sources missing)";
 
     const auto R = RunCli({"scan", WriteSampleCard(Dir), "--json"}, {"LOCPATH=" + Locales, "LC_ALL=ru_RU.UTF-8"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
@@ -101,11 +102,11 @@ TEST(CliScan, TextsFollowTheProcessLocale) {
 
 // The same card through a block device: geometry from the kernel, the same rows.
 TEST(CliScan, ListsTheSameRecordingsThroughABlockDevice) {
-    if (!testkit::RunningAsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "attaching a loop device needs root";
     TempDir Dir;
     const std::string Path = WriteSampleCard(Dir);
     testkit::TLoopDevice Loop(Path, "-r");
-    if (!Loop.Valid()) GTEST_SKIP() << "losetup could not attach the image";
+    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach the image";
 
     const auto FromFile = RunCli({"scan", Path, "--json"});
     const auto FromDevice = RunCli({"scan", Loop.Path(), "--json"});

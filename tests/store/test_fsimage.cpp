@@ -12,6 +12,7 @@
 
 #include "store/FsImage.h"
 #include "support/Func.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -292,7 +293,7 @@ TEST_F(FsImageRestore, ReadOnlyCardFileIsRefused) {
     ASSERT_EQ(chmod(Image.c_str(), 0444), 0);
     ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
     const bool Switched = testkit::RunningAsRoot() && seteuid(65534) == 0;
-    if (testkit::RunningAsRoot()) GTEST_SKIP() << "cannot drop root rights";
+    if (testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "cannot drop root rights";
     const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
     if (Switched) {
         ASSERT_EQ(seteuid(0), 0);

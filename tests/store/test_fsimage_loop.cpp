@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/FsImage.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/store/test_fsimage_loopdev.h"
 #include "tests/testkit/TempDir.h"
 
@@ -44,12 +45,12 @@ protected:
     TDebugLog Log = [this](const std::string& L) { Lines.push_back(L); };
 
     void SetUp() override {
-        if (!testkit::RunningAsRoot()) GTEST_SKIP() << "loop devices need root";
+        if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "loop devices need root";
     }
 };
 
 #define ATTACH_OR_SKIP(Loop) \
-    if (!(Loop).Attached()) GTEST_SKIP() << "losetup could not attach a loop device"
+    if (!(Loop).Attached()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
 
 } // namespace
 
@@ -117,11 +118,11 @@ TEST_F(FsImageOnLoopDevice, MountedCardIsRefused) {
     testaid::TLoopDevice Loop(Backing);
     ATTACH_OR_SKIP(Loop);
     if (testaid::RunAndRead("mkfs.ext4 -q -F " + Loop.Path() + " >/dev/null 2>&1; echo $?") != "0")
-        GTEST_SKIP() << "mkfs.ext4 is not available";
+        ZORSD_MACHINE_SKIP() << "mkfs.ext4 is not available";
     const std::string Mnt = Dir.File("mnt");
     ASSERT_EQ(::mkdir(Mnt.c_str(), 0700), 0);
     if (::mount(Loop.Path().c_str(), Mnt.c_str(), "ext4", 0, nullptr) != 0)
-        GTEST_SKIP() << "mounting is not permitted here";
+        ZORSD_MACHINE_SKIP() << "mounting is not permitted here";
     // The first 1024 bytes lie before the ext4 superblock: only the restore could change them.
     const auto BootArea = ReadDevice(Loop.Path(), 1024);
 

@@ -12,6 +12,7 @@
 #include "support/Fastini.h"
 #include "support/File.h"
 #include "support/LineSource.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
@@ -276,7 +277,7 @@ TEST(FastIniSave, UnreadableAndUnwritableFiles) {
 TEST(FastIniSave, FullDiskKeepsTheOldFile) {
     TempDir dir;
     testkit::SmallTmpfs disk(dir.File("disk"), 64 * 1024);
-    if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    if (!disk.Mounted()) ZORSD_MACHINE_SKIP() << "mounting a tmpfs needs root";
     const std::string path = disk.Path() + "ZorSD.ini";
     const std::string old = "[FormMainSd]\r\nPath=/home/old\r\nLeft=10\r\n";
     WriteWholeFile(path, old);
