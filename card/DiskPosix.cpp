@@ -1,5 +1,6 @@
 // The volume functions over POSIX descriptors, geometry from Linux sysfs.
 #include "card/Disk.h"
+#include "card/UdisksLinux.h"
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -96,6 +97,11 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     do {
         Fd = open(DrivePath.c_str(), Flags);
     } while (Fd < 0 && errno == EINTR);
+    if (Fd < 0 && (errno == EACCES || errno == EPERM) && !(Flags & O_PATH)) {
+        // No rights on the node (an ordinary user): udisks2 may open it for us.
+        struct stat St {};
+        if (stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode)) Fd = udisks::OpenBlockDevice(DrivePath, Read, Write).Fd;
+    }
     if (Fd < 0) return INVALID_HANDLE_VALUE;
     if (Flags & O_PATH) return Fd;
     struct stat St {};
