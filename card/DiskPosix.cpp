@@ -100,7 +100,8 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     if (Fd < 0 && (errno == EACCES || errno == EPERM) && !(Flags & O_PATH)) {
         // No rights on the node (an ordinary user): udisks2 may open it for us.
         struct stat St {};
-        if (stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode)) Fd = udisks::OpenBlockDevice(DrivePath, Read, Write).Fd;
+        if (stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode))
+            Fd = udisks::OpenBlockDevice(DrivePath, Read, Write).Fd;
     }
     if (Fd < 0) return INVALID_HANDLE_VALUE;
     if (Flags & O_PATH) return Fd;

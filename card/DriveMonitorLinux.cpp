@@ -7,6 +7,8 @@
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -34,6 +36,20 @@ bool ShownInterface(const char* Name) {
                               "org.freedesktop.UDisks2.Partition", "org.freedesktop.UDisks2.PartitionTable"})
         if (std::strcmp(Name, Shown) == 0) return true;
     return false;
+}
+
+// udevd answers on its control socket; only root may connect, so a refusal
+// means it is there, while a missing or dead socket means it is not.
+bool UdevdRunning() {
+    const int Fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (Fd < 0) return false;
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    std::strcpy(Address.sun_path, "/run/udev/control");
+    const bool Running =
+        connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0 || errno == EACCES || errno == EPERM;
+    close(Fd);
+    return Running;
 }
 
 } // namespace
@@ -91,7 +107,7 @@ struct TDriveMonitor::TImpl {
         Udev = udev_new();
         if (!Udev) return false;
         // Without udevd (a container, early boot) the kernel's own events still tell.
-        const char* Origin = access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
+        const char* Origin = UdevdRunning() ? "udev" : "kernel";
         Monitor = udev_monitor_new_from_netlink(Udev, Origin);
         if (!Monitor || udev_monitor_filter_add_match_subsystem_devtype(Monitor, "block", nullptr) < 0 ||
             udev_monitor_enable_receiving(Monitor) < 0)
