@@ -23,6 +23,8 @@ constexpr const char* Service = "org.freedesktop.UDisks2";
 constexpr const char* BlockInterface = "org.freedesktop.UDisks2.Block";
 constexpr uint64_t CallTimeoutUsec = uint64_t{CallTimeoutSeconds} * 1000000;
 
+std::function<bool()> AgentStarter;
+
 // Owns a bus connection and an error for one exchange with the daemon.
 struct TBus {
     sd_bus* Bus = nullptr;
@@ -126,8 +128,8 @@ void ReportRefusal(const TError& Error, bool Write) {
         SetErrorWithText(Refused + "запрос пароля отменён");
     } else if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain")) {
         SetErrorWithText(Refused +
-                         "нужен пароль, но агент polkit не запущен (его запускает сеанс рабочего стола, "
-                         "в терминале — pkttyagent)");
+                         "нужен пароль, но нет агента polkit, который его спросит "
+                         "(его запускает сеанс рабочего стола)");
     } else if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorized")) {
         SetErrorWithText(Refused + "polkit не разрешает (" + Error.Message() + ")");
     } else if (Error.Is(SD_BUS_ERROR_NO_REPLY) || Error.Is(SD_BUS_ERROR_TIMEOUT)) {
@@ -181,6 +183,11 @@ TOpenAnswer OpenBlockDevice(const std::string& Node, bool Read, bool Write) {
         sd_bus_error_free(&Error.E);
         Answer.Fd = CallOpen(Bus.Bus, Object, Write ? "OpenForRestore" : "OpenForBackup", Read, Write, Error);
     }
+    if (Answer.Fd < 0 && Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain") && AgentStarter &&
+        AgentStarter()) {
+        sd_bus_error_free(&Error.E);
+        Answer.Fd = CallOpen(Bus.Bus, Object, "OpenDevice", Read, Write, Error);
+    }
     if (Answer.Fd >= 0) return Answer;
     if (DaemonAbsent(Error)) {
         Answer.Answered = false;
@@ -198,6 +205,8 @@ std::string BlockObjectOf(const std::string& Node) {
     TError Error;
     return Bus.Bus ? ResolveObject(Bus.Bus, Node, Error) : "";
 }
+
+void SetAgentStarter(std::function<bool()> Starter) { AgentStarter = std::move(Starter); }
 
 std::vector<int> RemovableDrives(const std::vector<std::string>& Nodes) {
     std::vector<int> Answers(Nodes.size(), -1);

@@ -7,6 +7,7 @@
 // system, so the core stays free of Qt and the CLI needs no Qt at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ std::string BlockObjectOf(const std::string& Node);
 // media is removable, 0 when it says neither, -1 when it cannot tell (no
 // daemon, an unknown device, a device without a drive such as a loop device).
 std::vector<int> RemovableDrives(const std::vector<std::string>& Nodes);
+
+// Called when polkit would ask the user but finds no agent to ask through:
+// a terminal program starts its text agent there and returns true, and the
+// open is asked once more (the desktop's own agent serves the window). Unset
+// by default.
+void SetAgentStarter(std::function<bool()> Starter);
 
 // Whether the udisks2 daemon runs on the system bus now.
 bool DaemonRunning();

@@ -21,4 +21,8 @@ void AddBackupCommand(CLI::App& App, TCliContext& Ctx);   // CmdImage.cpp
 void AddRestoreCommand(CLI::App& App, TCliContext& Ctx);  // CmdImage.cpp
 void AddDumpCommand(CLI::App& App, TCliContext& Ctx);     // CmdDump.cpp
 
+// On a terminal, polkit's password questions for a card opened through
+// udisks2 go to a text agent (TextAgent.cpp).
+void UseTextAgentOnTerminal();
+
 } // namespace zorsd::cli

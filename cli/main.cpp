@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     Ctx.Fs = zorsd::ProcessFormatSettings();
     // The window's settings and work files, which no command may overwrite.
     zorsd::WorkFolder = zorsd::ExistingWorkFolder("ZorSD");
+    UseTextAgentOnTerminal();
 
     CLI::App App{"ZorSD: recordings of a ZOR call recorder card", "zorsd-cli"};
     App.set_version_flag("--version", ZORSD_VERSION, "Print the version and exit");

@@ -161,7 +161,7 @@ TEST_F(CliUdisks, RefusalsAreLoggedInWordsAndNothingIsWritten) {
     } Cases[] = {
         {TUdisksRig::RefuseNobody, "polkit не разрешает"},
         // No rule: polkit wants a password, and no agent runs to ask it.
-        {TUdisksRig::NoRule, "нужен пароль, но агент polkit не запущен"},
+        {TUdisksRig::NoRule, "нужен пароль, но нет агента polkit, который его спросит"},
     };
     for (const auto& C : Cases) {
         TUdisksRig Rig({.Rule = C.Rule});
