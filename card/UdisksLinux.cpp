@@ -224,13 +224,21 @@ std::vector<int> RemovableDrives(const std::vector<std::string>& Nodes) {
         std::free(Drive);
         if (DrivePath.empty() || DrivePath == "/") continue;
         int Removable = 0, MediaRemovable = 0;
+        char* ConnectionBus = nullptr;
         const char* DriveInterface = "org.freedesktop.UDisks2.Drive";
         if (sd_bus_get_property_trivial(Bus.Bus, Service, DrivePath.c_str(), DriveInterface, "Removable", &Error.E, 'b',
                                         &Removable) < 0 ||
             sd_bus_get_property_trivial(Bus.Bus, Service, DrivePath.c_str(), DriveInterface, "MediaRemovable",
-                                        &Error.E, 'b', &MediaRemovable) < 0)
+                                        &Error.E, 'b', &MediaRemovable) < 0 ||
+            sd_bus_get_property_string(Bus.Bus, Service, DrivePath.c_str(), DriveInterface, "ConnectionBus", &Error.E,
+                                       &ConnectionBus) < 0)
             continue;
-        Answers[i] = (Removable || MediaRemovable) ? 1 : 0;
+        const std::string Connection = ConnectionBus;
+        std::free(ConnectionBus);
+        // udisks2 calls every drive on a hotpluggable bus removable, a USB hard
+        // disk too; there the media flag tells a card reader or a stick from it.
+        const bool Hotpluggable = Connection == "usb" || Connection == "ieee1394";
+        Answers[i] = (MediaRemovable || (Removable && !Hotpluggable)) ? 1 : 0;
     }
     return Answers;
 }

@@ -32,9 +32,12 @@ TOpenAnswer OpenBlockDevice(const std::string& Node, bool Read, bool Write);
 // The object path udisks2 gives the device Node, or "" (not running, unknown).
 std::string BlockObjectOf(const std::string& Node);
 
-// For each block device node: 1 when udisks2 says its drive or the drive's
-// media is removable, 0 when it says neither, -1 when it cannot tell (no
-// daemon, an unknown device, a device without a drive such as a loop device).
+// For each block device node: 1 when udisks2 says the drive's media is
+// removable (card readers, sticks) or the drive itself is (an SD card in an
+// internal reader; on USB and FireWire, where udisks2 calls every drive
+// removable, only the media counts), 0 otherwise (a USB hard disk, an eMMC,
+// an NVMe disk), -1 when it cannot tell (no daemon, an unknown device, a
+// device without a drive such as a loop device).
 std::vector<int> RemovableDrives(const std::vector<std::string>& Nodes);
 
 // Called when polkit would ask the user but finds no agent to ask through:
