@@ -292,6 +292,9 @@ TEST(CliDrivesWatch, FollowsALoopDeviceAttachedAndDetached) {
             Name = "\"name\":\"" + Loop.Path().substr(5) + "\"";
             EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) != std::string::npos; }))
                 << C.Source << ": the attached " << Loop.Path() << " was not listed";
+            // udisks2 has no drive for a loop device: the sysfs kind stands.
+            const std::string Entry = "\"text\":\"" + Loop.Path().substr(5) + ":   FIXED\"";
+            EXPECT_NE(Watch.Lists().back().find(Entry), std::string::npos) << C.Source << ": " << Watch.Lists().back();
         }
         EXPECT_TRUE(Watch.WaitFor([&](const auto& L) {
             return L.size() >= 3 && L.back().find(Name) == std::string::npos;
