@@ -156,6 +156,7 @@ TUdisksRig::TUdisksRig(const TParts& Parts) {
         Quietly("udevadm settle --timeout=30");
     }
     if (Parts.Polkit) {
+        FWroteRules = true; // also a file left by a test that crashed goes
         fs::remove(RulesPath);
         if (Parts.Rule != NoRule) {
             WriteWholeFile(RulesPath, std::string("// Written by a ZorSD test and removed by it.\n") +
@@ -177,7 +178,7 @@ TUdisksRig::TUdisksRig(const TParts& Parts) {
 TUdisksRig::~TUdisksRig() {
     for (auto It = FPids.rbegin(); It != FPids.rend(); ++It) Stop(It->second);
     std::error_code Ec;
-    if (RunningAsRoot() && FMissing.find("root") == std::string::npos) fs::remove(RulesPath, Ec);
+    if (FWroteRules) fs::remove(RulesPath, Ec);
     bool StartedUdevd = false;
     for (const auto& [Name, Pid] : FPids) StartedUdevd = StartedUdevd || Name == "systemd-udevd";
     // What udevd left behind (its database, by-* links) goes with it.

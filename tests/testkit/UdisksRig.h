@@ -56,6 +56,7 @@ private:
     bool FHadAddress = false;
     bool FHadRunUdev = false, FHadDevDisk = false;
     int FLock = -1; // one rig at a time on the machine
+    bool FWroteRules = false;
     std::vector<std::pair<std::string, pid_t>> FPids; // in start order
 };
 
