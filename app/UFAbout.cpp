@@ -42,7 +42,7 @@ TFormAboutBox::TFormAboutBox(QWidget* Owner)
 
     sLabel1 = LabelAt(this, "sLabel1", QString::fromUtf8("ZorSD developers"), 120, 32);
     sLabel2 = LabelAt(this, "sLabel2", QString::fromUtf8("Проект ZorSD"), 120, 58);
-    sLabel3 = LabelAt(this, "sLabel3", QString::fromUtf8("Версия программы:  1.1"), 120, 84);
+    sLabel3 = LabelAt(this, "sLabel3", QString::fromUtf8("Версия программы:  " ZORSD_VERSION), 120, 84);
     sLabel4 = LabelAt(this, "sLabel4", QString::fromUtf8("Программа для работы с SDHC"), 40, 124);
     sLabel5 = LabelAt(this, "sLabel5", QString::fromUtf8(" картой ZOR через кардридер"), 40, 150);
 

@@ -32,6 +32,7 @@
 
 #include "app/BoundsAdapter.h"
 #include "app/Dialogs.h"
+#include "app/HelpFile.h"
 #include "app/RecordList.h"
 #include "app/Skins.h"
 #include "app/ThreadSd.h"
@@ -280,9 +281,7 @@ void TFormMainSd::FormCreate()
     ApplyHints(mHints->isChecked());
 
     // The manual: one in the current folder wins over the one beside the program.
-    QFileInfo Local(QStringLiteral("ZorSD.chm"));
-    HelpFile = Local.exists() ? Local.absoluteFilePath()
-                              : QString::fromStdString(ExecutableFolder()) + QStringLiteral("ZorSD.chm");
+    HelpFile = FindHelpFile(QString::fromStdString(ExecutableFolder()));
 
     FillDriveList();
     // Cards named on the command line: the first one is taken at once.

@@ -5,6 +5,7 @@
 // by the message loop once the window exists.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QWindow>
 #include <QSocketNotifier>
 
@@ -46,6 +47,9 @@ int main(int argc, char* argv[])
 {
     CatchCloseSignals();
     zorsd::TZorApplication App(argc, argv);
+    // The installed menu entry and icon: the desktop shows them for the window.
+    App.setDesktopFileName(QStringLiteral("local.zorsd.ZorSD"));
+    App.setWindowIcon(QIcon::fromTheme(QStringLiteral("zorsd")));
     try {
         zorsd::TMainWindowServices Services;
         for (const QString& Argument : App.arguments().mid(1))

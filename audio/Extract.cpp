@@ -2,18 +2,20 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "audio/Audiofunc.h"
 #include "audio/Mmio.h"
 #include "card/CardLock.h"
 #include "card/Disk.h"
+#include "card/SectorCopy.h"
 #include "store/Zortime.h"
 #include "support/File.h"
 #include "support/FileGuard.h"
 #include "support/Func.h"
 
 namespace zorsd {
+
+static_assert(SectorSize == CopySectorBytes, "a recording moves in the sectors the copy pieces move");
 
 namespace {
 
@@ -119,24 +121,16 @@ TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecord
         if (Err != 0) Say(Log, "Причина: " + SystemErrorText(Err));
         return TExtractResult::ReadFailed;
     }
-    uint8_t Sector[SectorSize];
-    uint32_t Lba = RecordFirstSector(H);
-    for (uint32_t I = 0; I < H.SectorCount; ++I, ++Lba) {
-        std::memset(Sector, 0, sizeof Sector); // a short read writes zeros, not stale bytes
-        if (ReadSector(Volume, Lba, Sector, SectorSize) == 0) {
-            CloseVolume(Volume);
-            Say(Log, "Не удалось прочитать сектор " + std::to_string(Lba) + " ...");
-            return TExtractResult::ReadFailed;
-        }
-        if (!Raw.Write(Sector, SectorSize)) {
-            CloseVolume(Volume);
-            Say(Log, WriteErrorLine(RawName, static_cast<int>(Raw.LastError)));
-            return TExtractResult::WriteFailed;
-        }
-    }
+    TCardRange Card(Volume, RecordFirstSector(H));
+    TFileRange RawSectors(Raw);
+    const TCopyEnd End = CopySectors(Card, RawSectors, H.SectorCount);
     CloseVolume(Volume);
-    if (!Raw.Close()) {
-        Say(Log, WriteErrorLine(RawName, static_cast<int>(Raw.LastError)));
+    if (End == TCopyEnd::ReadFailed) {
+        Say(Log, "Не удалось прочитать сектор " + std::to_string(Card.Sector) + " ...");
+        return TExtractResult::ReadFailed;
+    }
+    if (End == TCopyEnd::WriteFailed || !RawSectors.Finish()) {
+        Say(Log, WriteErrorLine(RawName, RawSectors.Error));
         return TExtractResult::WriteFailed;
     }
 

@@ -13,7 +13,7 @@
 #include "audio/Envelope.h"
 #include "audio/Extract.h"
 #include "audio/Mmio.h"
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 

@@ -1,19 +1,16 @@
-// The volume functions over POSIX descriptors, geometry from Linux sysfs.
+// The volume functions over POSIX descriptors; what a block device is (its
+// size, its kind, whether it is read-only) comes from DiskSystem.h.
 #include "card/Disk.h"
 #include "card/UdisksLinux.h"
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
+
+#include "card/DiskSystem.h"
 
 namespace zorsd {
 
@@ -27,53 +24,13 @@ constexpr uint32_t kTracksPerCylinder = 255;
 constexpr uint32_t kSectorsPerTrack = 63;
 constexpr uint64_t kSectorsPerCylinder = uint64_t{kTracksPerCylinder} * kSectorsPerTrack; // 16065
 
-bool ReadNumberFile(const std::string& Path, uint64_t& Value) {
-    std::ifstream In(Path);
-    unsigned long long Number = 0;
-    if (!(In >> Number)) return false;
-    Value = Number;
-    return true;
-}
-
-// A block device's sysfs folder, resolved so that a partition's parent (the
-// whole disk, which holds queue/ and removable) is reachable as "..".
-std::string SysfsFolderOf(dev_t Device) {
-    const std::string Link =
-        "/sys/dev/block/" + std::to_string(major(Device)) + ":" + std::to_string(minor(Device));
-    char Resolved[PATH_MAX];
-    if (!realpath(Link.c_str(), Resolved)) return Link;
-    return Resolved;
-}
-
-// Reads Name from the device's folder, or from its parent for a partition.
-bool ReadDeviceAttribute(const std::string& Folder, const std::string& Name, uint64_t& Value) {
-    if (ReadNumberFile(Folder + "/" + Name, Value)) return true;
-    const size_t Slash = Folder.rfind('/');
-    return Slash != std::string::npos && ReadNumberFile(Folder.substr(0, Slash) + "/" + Name, Value);
-}
-
-bool BlockDeviceGeometry(dev_t Device, DISK_GEOMETRY& Geometry) {
-    const std::string Folder = SysfsFolderOf(Device);
-    uint64_t Sectors512 = 0;
-    if (!ReadNumberFile(Folder + "/size", Sectors512)) {
-        errno = ENODEV;
-        return false;
-    }
-    uint64_t BlockSize = 512;
-    if (!ReadDeviceAttribute(Folder, "queue/logical_block_size", BlockSize) || BlockSize < 512 ||
-        BlockSize > UINT32_MAX)
-        BlockSize = 512;
-    uint64_t Removable = 0;
-    ReadDeviceAttribute(Folder, "removable", Removable);
-    const bool OnCardBus = Folder.find("/usb") != std::string::npos || Folder.find("/mmc") != std::string::npos;
-
-    const uint64_t Sectors = Sectors512 * 512 / BlockSize;
+// The geometry of a volume of Sectors sectors: its whole 16065-sector cylinders.
+void FillGeometry(uint64_t Sectors, uint32_t BytesPerSector, bool Removable, DISK_GEOMETRY& Geometry) {
     Geometry.Cylinders = static_cast<int64_t>(Sectors / kSectorsPerCylinder);
-    Geometry.MediaType = (Removable == 1 || OnCardBus) ? RemovableMedia : FixedMedia;
+    Geometry.MediaType = Removable ? RemovableMedia : FixedMedia;
     Geometry.TracksPerCylinder = kTracksPerCylinder;
     Geometry.SectorsPerTrack = kSectorsPerTrack;
-    Geometry.BytesPerSector = static_cast<uint32_t>(BlockSize);
-    return true;
+    Geometry.BytesPerSector = BytesPerSector;
 }
 
 } // namespace
@@ -82,8 +39,9 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     int Flags = O_CLOEXEC;
     const bool Read = (Access & GENERIC_READ) != 0;
     const bool Write = (Access & GENERIC_WRITE) != 0;
-    if (!Read && !Write) {
-        Flags |= O_PATH; // metadata only: enough for the geometry
+    const bool MetadataOnly = !Read && !Write;
+    if (MetadataOnly) {
+        Flags |= MetadataOnlyOpenFlag(); // metadata only: enough for the geometry
     } else {
         Flags |= (Read && Write) ? O_RDWR : Write ? O_WRONLY : O_RDONLY;
         struct stat St {};
@@ -92,7 +50,7 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     }
     // O_NONBLOCK keeps a FIFO or a terminal named as the card from blocking
     // the open; only block devices and image files are cards.
-    if (!(Flags & O_PATH)) Flags |= O_NONBLOCK;
+    if (!MetadataOnly) Flags |= O_NONBLOCK;
     int Fd;
     do {
         Fd = open(DrivePath.c_str(), Flags);
@@ -104,7 +62,7 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
             Fd = udisks::OpenBlockDevice(DrivePath, Read, Write).Fd;
     }
     if (Fd < 0) return INVALID_HANDLE_VALUE;
-    if (Flags & O_PATH) return Fd;
+    if (MetadataOnly) return Fd;
     struct stat St {};
     if (fstat(Fd, &St) != 0 || !(S_ISBLK(St.st_mode) || S_ISREG(St.st_mode))) {
         close(Fd);
@@ -154,14 +112,16 @@ bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry) {
     }
     struct stat St {};
     if (fstat(DescriptorOf(Handle), &St) != 0) return false;
-    if (S_ISBLK(St.st_mode)) return BlockDeviceGeometry(St.st_rdev, Geometry);
+    if (S_ISBLK(St.st_mode)) {
+        TBlockDeviceFacts Facts;
+        if (!ReadBlockDeviceFacts(St.st_rdev, Facts)) return false;
+        FillGeometry(Facts.Sectors512 * 512 / Facts.LogicalBlockSize, Facts.LogicalBlockSize, Facts.Removable,
+                     Geometry);
+        return true;
+    }
     if (S_ISREG(St.st_mode)) {
         // An image file stands for a card: its whole 16065-sector cylinders are used.
-        Geometry.Cylinders = static_cast<int64_t>(static_cast<uint64_t>(St.st_size) / 512 / kSectorsPerCylinder);
-        Geometry.MediaType = RemovableMedia;
-        Geometry.TracksPerCylinder = kTracksPerCylinder;
-        Geometry.SectorsPerTrack = kSectorsPerTrack;
-        Geometry.BytesPerSector = 512;
+        FillGeometry(static_cast<uint64_t>(St.st_size) / 512, 512, true, Geometry);
         return true;
     }
     errno = ENOTTY; // neither a disk nor an image: no geometry to report
@@ -179,12 +139,10 @@ int FlushVolume(THandle Handle) {
     return 0;
 }
 
-// Current kernels open a read-only block device for writing and refuse only the writes.
 bool IsReadOnlyVolume(THandle Handle) {
     struct stat St {};
-    int ReadOnly = 0;
     return Handle != INVALID_HANDLE_VALUE && fstat(DescriptorOf(Handle), &St) == 0 && S_ISBLK(St.st_mode) &&
-           ioctl(DescriptorOf(Handle), BLKROGET, &ReadOnly) == 0 && ReadOnly != 0;
+           IsReadOnlyBlockDevice(DescriptorOf(Handle));
 }
 
 void DropVolumeCache(THandle Handle) {

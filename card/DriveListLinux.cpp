@@ -12,24 +12,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "card/Sysfs.h"
+
 namespace zorsd {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFirstLine(const fs::path& Path) {
-    std::ifstream In(Path);
-    std::string Line;
-    std::getline(In, Line);
-    return Line;
-}
-
-int64_t ReadNumber(const fs::path& Path, int64_t Default) {
-    std::ifstream In(Path);
-    long long Value = 0;
-    return (In >> Value) ? Value : Default;
-}
 
 bool StartsWith(const std::string& Text, const char* Prefix) { return Text.rfind(Prefix, 0) == 0; }
 
@@ -64,33 +53,20 @@ std::string DecodeOctalEscapes(const std::string& Path) {
     return Out;
 }
 
-// The device itself followed by its partitions (sub-folders holding a "partition" file), in name order.
+// The device itself followed by its partitions, in name order.
 std::vector<std::string> DeviceAndPartitions(const fs::path& DeviceFolder, const std::string& Name) {
     std::vector<std::string> Names{Name};
-    std::vector<std::string> Parts;
-    std::error_code Ec;
-    for (const auto& Entry : fs::directory_iterator(DeviceFolder, Ec))
-        if (fs::exists(Entry.path() / "partition", Ec)) Parts.push_back(Entry.path().filename().string());
-    std::sort(Parts.begin(), Parts.end());
+    const std::vector<std::string> Parts = SysfsPartitions(DeviceFolder.string());
     Names.insert(Names.end(), Parts.begin(), Parts.end());
     return Names;
 }
 
-// Kind from sysfs. An SD card behind an mmc host (a laptop's internal reader)
-// reports the removable flag 0, so its card type decides; an eMMC ("MMC") is
-// soldered in. Elsewhere the flag decides: card readers and sticks set it, a
-// USB hard disk, an NVMe disk and a loop device do not.
 int DriveKindOf(const std::string& Name, const fs::path& DeviceFolder) {
     // Optical drives report the removable flag too; their kind wins.
     if (StartsWith(Name, "sr")) return DRIVE_CDROM;
     if (StartsWith(Name, "zram") || StartsWith(Name, "ram")) return DRIVE_RAMDISK;
     if (StartsWith(Name, "nbd")) return DRIVE_REMOTE;
-    if (StartsWith(Name, "mmcblk")) {
-        const std::string CardType = ReadFirstLine(DeviceFolder / "device" / "type");
-        if (CardType == "SD") return DRIVE_REMOVABLE;
-        if (!CardType.empty()) return DRIVE_FIXED;
-    }
-    return ReadNumber(DeviceFolder / "removable", 0) == 1 ? DRIVE_REMOVABLE : DRIVE_FIXED;
+    return SysfsRemovableMedia(DeviceFolder.string()) ? DRIVE_REMOVABLE : DRIVE_FIXED;
 }
 
 // Label of the device, else of its first labelled partition.
@@ -132,7 +108,7 @@ int64_t MountedSizeOf(const fs::path& DeviceFolder, const std::vector<std::strin
                       const std::vector<TMount>& Mounts) {
     for (size_t i = 0; i < Names.size(); ++i) {
         const fs::path Folder = i == 0 ? DeviceFolder : DeviceFolder / Names[i];
-        const std::string Numbers = ReadFirstLine(Folder / "dev");
+        const std::string Numbers = SysfsLine((Folder / "dev").string());
         if (Numbers.empty()) continue;
         for (const auto& Mount : Mounts) {
             if (Mount.DevNumbers != Numbers) continue;
@@ -164,18 +140,15 @@ std::vector<TDriveEntry> EnumerateDrives(const TDriveSource& Source, const TForm
     const fs::path ByLabel = fs::path(Source.DevRoot) / "disk" / "by-label";
     const std::vector<TMount> Mounts = ReadMounts(Source.MountInfoPath);
 
-    std::vector<std::string> DeviceNames;
-    std::error_code Ec;
-    for (const auto& Entry : fs::directory_iterator(SysfsRoot / "block", Ec))
-        DeviceNames.push_back(Entry.path().filename().string());
-    std::sort(DeviceNames.begin(), DeviceNames.end());
-
     std::vector<TDriveEntry> Drives;
-    for (const auto& Name : DeviceNames) {
+    for (const auto& Name : SysfsBlockDevices(Source.SysfsRoot)) {
         const fs::path Folder = SysfsRoot / "block" / Name;
         // A reader without a card (size 0, removable media) is listed as an empty
         // drive; other empty devices (unused loop devices) are not drives.
-        if (ReadNumber(Folder / "size", 0) <= 0 && ReadNumber(Folder / "removable", 0) != 1) continue;
+        int64_t Size = 0, Removable = 0;
+        SysfsNumber((Folder / "size").string(), Size);
+        SysfsNumber((Folder / "removable").string(), Removable);
+        if (Size <= 0 && Removable != 1) continue;
         const std::vector<std::string> Names = DeviceAndPartitions(Folder, Name);
         TDriveEntry Drive;
         Drive.DrivePath = (fs::path(Source.DevRoot) / Name).string();

@@ -35,4 +35,23 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
+// For a program that only watches (zorsd-cli drives --watch): while this
+// lives, SIGINT and SIGTERM no longer end the process but end the wait
+// below. Create it before the monitor, so the monitor's thread never takes them.
+class TStopSignals {
+public:
+    TStopSignals();
+    ~TStopSignals();
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+    bool Valid() const { return FFd >= 0; }
+
+private:
+    friend bool WaitForDriveChange(TDriveMonitor&, const TStopSignals&);
+    int FFd = -1;
+};
+
+// Waits for a change (true, and takes it) or a stop signal (false).
+bool WaitForDriveChange(TDriveMonitor& Monitor, const TStopSignals& Stop);
+
 } // namespace zorsd

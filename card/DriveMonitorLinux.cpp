@@ -6,6 +6,9 @@
 
 #include <libudev.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -192,5 +195,43 @@ void TDriveMonitor::Acknowledge() {
 }
 
 const std::string& TDriveMonitor::Source() const { return FImpl->Source; }
+
+namespace {
+sigset_t StopSet() {
+    sigset_t Set;
+    sigemptyset(&Set);
+    sigaddset(&Set, SIGINT);
+    sigaddset(&Set, SIGTERM);
+    return Set;
+}
+} // namespace
+
+TStopSignals::TStopSignals() {
+    const sigset_t Set = StopSet();
+    pthread_sigmask(SIG_BLOCK, &Set, nullptr);
+    FFd = signalfd(-1, &Set, SFD_CLOEXEC);
+}
+
+TStopSignals::~TStopSignals() {
+    if (FFd >= 0) close(FFd);
+    const sigset_t Set = StopSet();
+    pthread_sigmask(SIG_UNBLOCK, &Set, nullptr);
+}
+
+bool WaitForDriveChange(TDriveMonitor& Monitor, const TStopSignals& Stop) {
+    for (;;) {
+        pollfd Fds[2] = {{Stop.FFd, POLLIN, 0}, {Monitor.ChangeDescriptor(), POLLIN, 0}};
+        if (poll(Fds, 2, -1) < 0 && errno != EINTR) return false;
+        if (Fds[0].revents) {
+            signalfd_siginfo Info;
+            (void)!read(Stop.FFd, &Info, sizeof Info); // taken, so unblocking it later ends nothing
+            return false;
+        }
+        if (Fds[1].revents & POLLIN) {
+            Monitor.Acknowledge();
+            return true;
+        }
+    }
+}
 
 } // namespace zorsd

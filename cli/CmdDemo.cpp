@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "cli/Commands.h"
-#include "store/CardImage.h"
+#include "store/builder/DemoCard.h"
 #include "support/File.h"
 
 namespace zorsd::cli {

@@ -1,12 +1,5 @@
 // zorsd-cli drives: the drive list as the window shows it, as text lines or
 // JSON; with --watch again whenever it changes, until SIGINT or SIGTERM.
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -57,36 +50,22 @@ std::string ListText(const TDrivesOptions& Options, TCliContext& Ctx, bool Compa
 // Prints the list, then again after each change that alters it (text lists
 // end with an empty line), until SIGINT or SIGTERM: exit status 0.
 void WatchDrives(const TDrivesOptions& Options, TCliContext& Ctx) {
-    // The signals are taken from a descriptor; blocked before the monitor's
-    // thread starts, so that thread inherits the mask and never takes them.
-    sigset_t Stop;
-    sigemptyset(&Stop);
-    sigaddset(&Stop, SIGINT);
-    sigaddset(&Stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &Stop, nullptr);
-    const int StopFd = signalfd(-1, &Stop, SFD_CLOEXEC);
+    const TStopSignals Stop; // before the monitor: its thread must not take the signals
     TDriveMonitor Monitor;
-    if (StopFd < 0 || Monitor.ChangeDescriptor() < 0) {
+    if (!Stop.Valid() || Monitor.ChangeDescriptor() < 0) {
         std::cerr << "Не удаётся следить за дисками: нет ни udisks2, ни udev\n";
         Ctx.ExitCode = 1;
-        if (StopFd >= 0) close(StopFd);
         return;
     }
     const std::string Separator = Options.Json ? "" : "\n";
     std::string Shown = ListText(Options, Ctx, true);
     std::cout << Shown << Separator << std::flush;
-    for (;;) {
-        pollfd Fds[2] = {{StopFd, POLLIN, 0}, {Monitor.ChangeDescriptor(), POLLIN, 0}};
-        if (poll(Fds, 2, -1) < 0 && errno != EINTR) break;
-        if (Fds[0].revents) break;
-        if (!(Fds[1].revents & POLLIN)) continue;
-        Monitor.Acknowledge();
+    while (WaitForDriveChange(Monitor, Stop)) {
         std::string Now = ListText(Options, Ctx, true);
         if (Now == Shown) continue;
         Shown = std::move(Now);
         std::cout << Shown << Separator << std::flush;
     }
-    close(StopFd);
     Ctx.ExitCode = 0;
 }
 

@@ -1,6 +1,5 @@
 // zorsd-cli export: saves recordings of a card as WAV files named as the
 // window names them, byte for byte what the window's folder save writes.
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +10,9 @@
 
 #include "audio/Extract.h"
 #include "card/ChosenCard.h"
+#include "cli/CardRows.h"
 #include "cli/Commands.h"
 #include "store/RecordHeader.h"
-#include "store/Scan.h"
 #include "support/File.h"
 #include "support/Text.h"
 
@@ -25,16 +24,7 @@ struct TExportOptions {
     std::string Path;
     std::string OutFolder;
     std::vector<int> Records; // record numbers; empty: all
-};
-
-class THeaderCollector : public TScanListener {
-public:
-    std::vector<TAudioRecordHeader> Headers;
-    std::vector<std::string> Log;
-    void ShowScanProgress(int32_t) override {}
-    void ShowScanMessage(const std::string& Message) override { Log.push_back(Message); }
-    void AddRecordRow(const uint8_t* SectorBuffer) override { Headers.push_back(ParseRecordHeader(SectorBuffer)); }
-    void ShowScanStatistics() override {}
+    std::shared_ptr<TFilterOptions> Filter = std::make_shared<TFilterOptions>();
 };
 
 // A private work folder for the work files, removed at the end.
@@ -42,8 +32,7 @@ class TWorkFolder {
 public:
     TWorkFolder() {
         std::string Base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-        std::string Template = Base + "/zorsd-export.XXXXXX";
-        if (::mkdtemp(Template.data())) FPath = Template + "/";
+        FPath = CreateTemporaryFolder(Base + "/", "zorsd-export.");
     }
     ~TWorkFolder() {
         if (FPath.empty()) return;
@@ -79,9 +68,12 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
         return 1;
     }
 
-    THeaderCollector Scan;
-    const std::atomic<bool> Terminated{false};
-    RunScan(Options.Path, Card.TotalSectors, Scan, Terminated);
+    TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors);
+    std::string FilterError;
+    if (!SelectRows(*Options.Filter, Scan.Rows, FilterError)) {
+        std::cerr << FilterError << '\n';
+        return 2;
+    }
     int Result = 0;
     for (const std::string& Line : Scan.Log) {
         std::cerr << Line << '\n';
@@ -91,7 +83,8 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
     const std::set<int> Wanted(Options.Records.begin(), Options.Records.end());
     std::set<int> Found;
     const TDebugLog Log = [](const std::string& Line) { std::cerr << Line << '\n'; };
-    for (const TAudioRecordHeader& H : Scan.Headers) {
+    for (const TRecordRow& Row : Scan.Rows) {
+        const TAudioRecordHeader& H = Row.Header;
         if (!Wanted.empty() && !Wanted.count(H.RecordNumber)) continue;
         Found.insert(H.RecordNumber);
         std::string SaveFileName;
@@ -144,6 +137,7 @@ void AddExportCommand(CLI::App& App, TCliContext& Ctx) {
     Cmd->add_option("--out", Options->OutFolder, "Folder for the WAV files (created when missing)")->required();
     Cmd->add_option("--record", Options->Records, "Record number to save (repeatable); all when absent")
         ->check(CLI::Range(0, 65535));
+    AddFilterOptions(Cmd, Options->Filter);
     Cmd->callback([Options, &Ctx] { Ctx.ExitCode = RunExportCommand(*Options, Ctx.Fs); });
 }
 

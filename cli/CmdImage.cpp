@@ -1,13 +1,12 @@
 // zorsd-cli backup / restore: the card's file-system area to an image file and
 // back, with the window's log lines (stderr) and outcome texts.
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/Commands.h"
 #include "store/FsImage.h"
+#include "support/Process.h"
 
 namespace zorsd::cli {
 
@@ -67,7 +66,7 @@ void AddRestoreCommand(CLI::App& App, TCliContext& Ctx) {
     Cmd->callback([Options, &Ctx] {
         const std::string Question = "Записать файловую систему на SD карту?";
         if (!Options->Yes) {
-            if (!::isatty(STDIN_FILENO)) {
+            if (!StandardInputIsTerminal()) {
                 std::cerr << Question << " Нет терминала для подтверждения; запустите с --yes\n";
                 Ctx.ExitCode = 1;
                 return;

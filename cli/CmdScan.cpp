@@ -1,6 +1,5 @@
 // zorsd-cli scan: the recording list of a card as the window shows it, as
 // text lines or one JSON object.
-#include <atomic>
 #include <charconv>
 #include <iostream>
 #include <memory>
@@ -9,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "card/ChosenCard.h"
+#include "cli/CardRows.h"
 #include "cli/Commands.h"
 #include "store/RecordHeader.h"
-#include "store/Scan.h"
 #include "store/Zortime.h"
 
 namespace zorsd::cli {
@@ -21,31 +20,7 @@ namespace {
 struct TScanOptions {
     std::string Path;
     bool Json = false;
-};
-
-struct TFoundRecord {
-    int32_t Slot = 0;
-    TAudioRecordHeader Header;
-};
-
-// Collects what the scan reports; the slot of a header is the one last
-// announced by the progress report.
-class TCollectingListener : public TScanListener {
-public:
-    std::vector<TFoundRecord> Records;
-    std::vector<std::string> Log;
-
-    void ShowScanProgress(int32_t Progress) override {
-        if (Progress >= 0) CurrentSlot = Progress;
-    }
-    void ShowScanMessage(const std::string& Message) override { Log.push_back(Message); }
-    void AddRecordRow(const uint8_t* SectorBuffer) override {
-        Records.push_back({CurrentSlot, ParseRecordHeader(SectorBuffer)});
-    }
-    void ShowScanStatistics() override {}
-
-private:
-    int32_t CurrentSlot = 0;
+    std::shared_ptr<TFilterOptions> Filter = std::make_shared<TFilterOptions>();
 };
 
 std::string UsedShareText(size_t Rows, int32_t SlotCount, const TFormatSettings& Fs) {
@@ -62,21 +37,25 @@ double UsedShare(size_t Rows, int32_t SlotCount) {
     return Value;
 }
 
-void PrintText(const TCollectingListener& Scan, int32_t SlotCount, const TFormatSettings& Fs) {
-    for (const TFoundRecord& R : Scan.Records) {
+void PrintText(const std::vector<TRecordRow>& Shown, size_t Found, bool Filtered, int32_t SlotCount,
+               const TFormatSettings& Fs) {
+    for (const TRecordRow& R : Shown) {
         const TAudioRecordHeader& H = R.Header;
         std::cout << RecordCaption(H) << '\t' << AddressText(H) << '\t' << ConsoleText(H) << '\t'
                   << StartTimeText(H, Fs) << '\t' << DurationText(H, Fs) << '\t' << SizeText(H) << '\n';
     }
-    std::cout << "Записей: " << Scan.Records.size() << '\n' << "Всего записей: " << SlotCount << '\n';
-    if (SlotCount != 0) std::cout << "Использовано: " << UsedShareText(Scan.Records.size(), SlotCount, Fs) << '\n';
+    // With a filter the count reads as the window's status bar then does: "Записей: 12 из 340".
+    std::cout << "Записей: " << Shown.size();
+    if (Filtered) std::cout << " из " << Found;
+    std::cout << '\n' << "Всего записей: " << SlotCount << '\n';
+    if (SlotCount != 0) std::cout << "Использовано: " << UsedShareText(Found, SlotCount, Fs) << '\n';
 }
 
-void PrintJson(const std::string& Path, const TCardChoice& Card, const TCollectingListener& Scan,
-               int32_t SlotCount, const TFormatSettings& Fs) {
+void PrintJson(const std::string& Path, const TCardChoice& Card, const TCardRows& Scan,
+               const std::vector<TRecordRow>& Shown, int32_t SlotCount, const TFormatSettings& Fs) {
     using Json = nlohmann::ordered_json;
     Json Records = Json::array();
-    for (const TFoundRecord& R : Scan.Records) {
+    for (const TRecordRow& R : Shown) {
         const TAudioRecordHeader& H = R.Header;
         Records.push_back({{"slot", R.Slot},
                            {"number", H.RecordNumber},
@@ -85,7 +64,7 @@ void PrintJson(const std::string& Path, const TCardChoice& Card, const TCollecti
                            {"console", ConsoleText(H)},
                            {"start_time", FormatDateTimeIso(DeviceTimeToDateTime(H.StartTime))},
                            {"start_time_text", StartTimeText(H, Fs)},
-                           {"duration_seconds", H.SectorCount * 64 / 1000.0}, // 512 samples a sector, 8000 a second
+                           {"duration_seconds", RecordSeconds(H)},
                            {"duration_text", DurationText(H, Fs)},
                            {"size_kb", 2 * H.SectorCount}, // the number the size text shows
                            {"size_text", SizeText(H)},
@@ -101,8 +80,9 @@ void PrintJson(const std::string& Path, const TCardChoice& Card, const TCollecti
                 {"total_sectors", Card.TotalSectors},
                 {"slot_count", SlotCount},
                 {"records", Records},
-                {"used_share", SlotCount != 0 ? Json(UsedShare(Scan.Records.size(), SlotCount)) : Json()},
-                {"used_share_text", SlotCount != 0 ? Json(UsedShareText(Scan.Records.size(), SlotCount, Fs)) : Json()},
+                {"found_count", Scan.Rows.size()}, // before the filter; "records" holds the rows it kept
+                {"used_share", SlotCount != 0 ? Json(UsedShare(Scan.Rows.size(), SlotCount)) : Json()},
+                {"used_share_text", SlotCount != 0 ? Json(UsedShareText(Scan.Rows.size(), SlotCount, Fs)) : Json()},
                 {"log", Scan.Log}};
     // The path comes from the user and need not be UTF-8.
     std::cout << Out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
@@ -120,13 +100,17 @@ int RunScanCommand(const TScanOptions& Options, const TFormatSettings& Fs) {
         return 1;
     }
 
-    TCollectingListener Scan;
-    const std::atomic<bool> Terminated{false};
-    RunScan(Options.Path, Card.TotalSectors, Scan, Terminated);
+    const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors);
     const int32_t SlotCount = SlotCountOf(Card.TotalSectors);
+    std::vector<TRecordRow> Shown = Scan.Rows;
+    std::string Error;
+    if (!SelectRows(*Options.Filter, Shown, Error)) {
+        std::cerr << Error << '\n';
+        return 2;
+    }
 
-    if (Options.Json) PrintJson(Options.Path, Card, Scan, SlotCount, Fs);
-    else PrintText(Scan, SlotCount, Fs);
+    if (Options.Json) PrintJson(Options.Path, Card, Scan, Shown, SlotCount, Fs);
+    else PrintText(Shown, Scan.Rows.size(), Options.Filter->Active(), SlotCount, Fs);
     // A card that could not be opened or read to its end is a failure, even
     // though the rows found so far are printed.
     for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';
@@ -140,6 +124,7 @@ void AddScanCommand(CLI::App& App, TCliContext& Ctx) {
     CLI::App* Cmd = App.add_subcommand("scan", "List the recordings on a card or card image");
     Cmd->add_option("PATH", Options->Path, "Block device or card image file")->required();
     Cmd->add_flag("--json", Options->Json, "Print one JSON object instead of text lines");
+    AddFilterOptions(Cmd, Options->Filter);
     Cmd->callback([Options, &Ctx] { Ctx.ExitCode = RunScanCommand(*Options, Ctx.Fs); });
 }
 

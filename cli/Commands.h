@@ -20,9 +20,6 @@ void AddExportCommand(CLI::App& App, TCliContext& Ctx);   // CmdExport.cpp
 void AddBackupCommand(CLI::App& App, TCliContext& Ctx);   // CmdImage.cpp
 void AddRestoreCommand(CLI::App& App, TCliContext& Ctx);  // CmdImage.cpp
 void AddDumpCommand(CLI::App& App, TCliContext& Ctx);     // CmdDump.cpp
-
-// On a terminal, polkit's password questions for a card opened through
-// udisks2 go to a text agent (TextAgent.cpp).
-void UseTextAgentOnTerminal();
+void AddArchiveCommand(CLI::App& App, TCliContext& Ctx);  // CmdArchive.cpp
 
 } // namespace zorsd::cli

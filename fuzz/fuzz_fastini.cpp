@@ -1,14 +1,13 @@
-// Feeds arbitrary bytes to the INI store as a settings file: load, look up,
-// write, save, and load the saved file again. Whatever the parser accepted
-// must come back unchanged from the file it wrote.
-#include <unistd.h>
-
+// Feeds arbitrary bytes to the INI store as a settings file's text: parse,
+// look up, write, and parse the text it would save. Whatever the parser
+// accepted must come back unchanged from the text it writes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "support/Fastini.h"
-#include "support/File.h"
+#include "support/LineSource.h"
 
 using namespace zorsd;
 
@@ -25,26 +24,13 @@ std::string Dump(TFastIniFile& Ini) {
     return out;
 }
 
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        char dir[] = "/tmp/zorsd-fuzz-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        return std::string(dir) + "/f.ini";
-    }();
-    return path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    const std::string& path = ScratchFile();
+    std::string first, saved;
     {
-        TFile f(path, GENERIC_WRITE, FILE_SHARE_NONE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-        if (!f.IsOpen() || !f.Write(Data, static_cast<uint32_t>(Size))) std::abort();
-    }
-    std::string first;
-    {
-        TFastIniFile ini(path);
+        TTextLineSource lines(std::string_view(reinterpret_cast<const char*>(Data), Size));
+        TFastIniFile ini(lines);
         // Look-ups with names taken from the input itself.
         const std::string head(reinterpret_cast<const char*>(Data), Size < 16 ? Size : 16);
         ini.ReadString(head, head, "d");
@@ -65,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
         ini.WriteString("", "k", value);
         first = Dump(ini);
-        if (!ini.Save()) std::abort();
+        saved = ini.Text();
     }
-    TFastIniFile again(path);
+    TTextLineSource savedLines(saved);
+    TFastIniFile again(savedLines);
     if (Dump(again) != first) std::abort();
     return 0;
 }

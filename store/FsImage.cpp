@@ -7,6 +7,7 @@
 
 #include "card/CardLock.h"
 #include "card/Disk.h"
+#include "card/SectorCopy.h"
 #include "support/File.h"
 #include "support/FileGuard.h"
 #include "support/Func.h"
@@ -22,7 +23,7 @@ TImageOutcome InfoOutcome(const std::string& Text, const std::string& Caption) {
     return {TImageOutcome::Info, Text, Caption};
 }
 
-constexpr uint32_t Bytes = 512; // this area always moves in 512-byte sectors
+constexpr uint32_t Bytes = CopySectorBytes; // this area always moves in 512-byte sectors
 using TSector = std::array<uint8_t, Bytes>;
 
 void Emit(const TDebugLog& Log, const std::string& Line) {
@@ -94,11 +95,13 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
 
     TSector Buffer{};
     TVolume Volume(DrivePath, GENERIC_READ);
-    if (!Volume.IsOpen() || ReadSector(Volume.H, 0, Buffer.data(), Bytes) == 0) {
+    TCardRange Card(Volume.H);
+    TFileRange File(Image);
+    if (!Volume.IsOpen() || !Card.Read(Buffer.data())) {
         Emit(Log, "Не удалось прочитать сектор 0 ...");
         return Outcome;
     }
-    if (!Image.Write(Buffer.data(), Bytes)) {
+    if (!File.Write(Buffer.data())) {
         Emit(Log, "Ошибка записи в файл: " + ImagePath);
         return Outcome;
     }
@@ -109,21 +112,19 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
 
     const uint32_t Total = FileSystemAreaSectors(Buffer.data());
     bool Failed = false;
-    for (uint32_t S = 1; S < Total; ++S) {
-        Buffer.fill(0);
-        if (ReadSector(Volume.H, S, Buffer.data(), Bytes) == 0) {
-            Emit(Log, "Cектор " + std::to_string(S) + " не прочитан...");
-            Failed = true;
-            break;
-        }
-        if (!Image.Write(Buffer.data(), Bytes)) {
-            Emit(Log, "Ошибка записи в файл: " + ImagePath);
-            Failed = true;
-            break;
-        }
+    switch (CopySectors(Card, File, Total - 1)) {
+    case TCopyEnd::Done: break;
+    case TCopyEnd::ReadFailed:
+        Emit(Log, "Cектор " + std::to_string(Card.Sector) + " не прочитан...");
+        Failed = true;
+        break;
+    case TCopyEnd::WriteFailed:
+        Emit(Log, "Ошибка записи в файл: " + ImagePath);
+        Failed = true;
+        break;
     }
     // A write-back error at close would otherwise leave a short image behind a success message.
-    if (!Image.Close() && !Failed) {
+    if (!File.Finish() && !Failed) {
         Emit(Log, "Ошибка записи в файл: " + ImagePath);
         Failed = true;
     }
@@ -144,32 +145,26 @@ bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& Imag
     // Drop what the page cache holds for the card, so the comparison reads the medium.
     DropVolumeCache(Volume.H);
 
-    TSector Expected{}, Actual{};
-    if (Count > 0 && !Image.SeekFromStart(static_cast<int32_t>(First * Bytes))) {
+    TFileRange Expected(Image);
+    TCardRange Actual(Volume.H, First, true);
+    if (Count > 0 && !Expected.Seek(First)) {
         Emit(Log, "Ошибка чтения из файла: " + ImagePath);
         return false;
     }
-    for (uint32_t I = First; I < First + Count; ++I) {
-        if (!Image.Read(Expected.data(), Bytes)) {
-            Emit(Log, "Ошибка чтения из файла: " + ImagePath);
-            return false;
-        }
-        Actual.fill(0);
-        errno = 0;
-        if (ReadSector(Volume.H, I, Actual.data(), Bytes) != Bytes) {
-            // The end of the volume gives no error code of its own.
-            const int Err = GetLastError() != 0 ? GetLastError() : ENXIO;
-            Emit(Log, "Проверка записи: сектор " + std::to_string(I) + " не прочитан с SD карты: " +
-                          SystemErrorText(Err));
-            return false;
-        }
-        if (Actual != Expected) {
-            Emit(Log, "Проверка записи: сектор " + std::to_string(I) +
-                          " на SD карте не совпадает с файлом " + ImagePath);
-            return false;
-        }
+    switch (CompareSectors(Expected, Actual, Count)) {
+    case TCompareEnd::Same: return true;
+    case TCompareEnd::ExpectedFailed: Emit(Log, "Ошибка чтения из файла: " + ImagePath); break;
+    case TCompareEnd::ActualFailed:
+        // The end of the volume gives no error code of its own.
+        Emit(Log, "Проверка записи: сектор " + std::to_string(Actual.Sector) + " не прочитан с SD карты: " +
+                      SystemErrorText(Actual.Error != 0 ? Actual.Error : ENXIO));
+        break;
+    case TCompareEnd::Differs:
+        Emit(Log, "Проверка записи: сектор " + std::to_string(Actual.Sector) +
+                      " на SD карте не совпадает с файлом " + ImagePath);
+        break;
     }
-    return true;
+    return false;
 }
 
 TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
@@ -196,8 +191,9 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
     // counts more sectors than the file holds, writing it would leave the card
     // with a partial area behind a valid sector 0. Images without the
     // signature are written as they are.
+    TFileRange ImageSectors(Image);
     TSector Head{};
-    if (!Image.Read(Head.data(), Bytes)) {
+    if (!ImageSectors.Read(Head.data())) {
         Emit(Log, "Ошибка чтения 0-го сектора из файла: " + ImagePath);
         return Outcome;
     }
@@ -234,40 +230,44 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
         return Outcome;
     }
 
-    TSector Buffer{};
+    TCardRange Card(Volume.H, 1);
     bool Failed = false;
-    if (!Image.SeekFromStart(static_cast<int32_t>(Bytes))) {
+    if (!ImageSectors.Seek(1)) {
         Emit(Log, "Ошибка чтения из файла: " + ImagePath);
         Failed = true;
     }
-    for (uint32_t I = 1; !Failed && I < N; ++I) {
-        if (!Image.Read(Buffer.data(), Bytes)) {
+    if (!Failed) {
+        switch (CopySectors(ImageSectors, Card, N - 1)) {
+        case TCopyEnd::Done: break;
+        case TCopyEnd::ReadFailed:
             Emit(Log, "Ошибка чтения из файла: " + ImagePath);
             Failed = true;
-        } else if (WriteSector(Volume.H, I, Buffer.data(), Bytes) != Bytes) {
-            Emit(Log, "Ошибка записи сектора  " + std::to_string(I) + " на SD карту...");
+            break;
+        case TCopyEnd::WriteFailed:
+            Emit(Log, "Ошибка записи сектора  " + std::to_string(Card.Sector) + " на SD карту...");
             Failed = true;
+            break;
         }
     }
     // Sectors 1 .. n-1 must be on the card, as in the image, before sector 0
     // (the table that makes the area valid) replaces the old one.
-    if (!Failed) {
-        if (const int Err = FlushVolume(Volume.H)) {
-            Emit(Log, "Ошибка записи на SD карту: " + SystemErrorText(Err));
-            Failed = true;
-        }
+    if (!Failed && !Card.Finish()) {
+        Emit(Log, "Ошибка записи на SD карту: " + SystemErrorText(Card.Error));
+        Failed = true;
     }
     if (!Failed && !VerifyFileSystemImage(DrivePath, ImagePath, 1, N - 1, Log)) Failed = true;
 
     if (!Failed) {
-        if (!Image.SeekFromStart(0) || !Image.Read(Buffer.data(), Bytes)) {
+        TSector Buffer{};
+        Card.Seek(0);
+        if (!ImageSectors.Seek(0) || !ImageSectors.Read(Buffer.data())) {
             Emit(Log, "Ошибка чтения 0-го сектора из файла: " + ImagePath);
             Failed = true;
-        } else if (WriteSector(Volume.H, 0, Buffer.data(), Bytes) != Bytes) {
+        } else if (!Card.Write(Buffer.data())) {
             Emit(Log, "Не удалось записать сектор: 0");
             Failed = true;
-        } else if (const int Err = FlushVolume(Volume.H)) {
-            Emit(Log, "Ошибка записи на SD карту: " + SystemErrorText(Err));
+        } else if (!Card.Finish()) {
+            Emit(Log, "Ошибка записи на SD карту: " + SystemErrorText(Card.Error));
             Failed = true;
         } else if (!VerifyFileSystemImage(DrivePath, ImagePath, 0, 1, Log)) {
             Failed = true;

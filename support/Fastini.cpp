@@ -4,6 +4,7 @@
 
 #include "support/File.h"
 #include "support/Func.h"
+#include "support/LineSource.h"
 
 namespace zorsd {
 
@@ -93,6 +94,8 @@ void TIniSection::WriteBool(const std::string& Key, bool Value) { WriteString(Ke
 
 TFastIniFile::TFastIniFile(const std::string& Name) : FileName(Name) { Load(); }
 
+TFastIniFile::TFastIniFile(TLineSource& Source, const std::string& Name) : FileName(Name) { Load(Source); }
+
 TFastIniFile::~TFastIniFile() {
     if (Modified) Save();
 }
@@ -104,10 +107,15 @@ void TFastIniFile::Load() {
     TFile file(FileName, GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS,
                FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
     if (!file.IsOpen()) return;
+    TFileLineSource lines(file);
+    Load(lines);
+    file.Close();
+}
 
+void TFastIniFile::Load(TLineSource& Source) {
     char buf[LineCapacity];
     TIniSection* current = nullptr;
-    while (file.ReadLine(buf, LineCapacity)) {
+    while (Source.ReadLine(buf, LineCapacity)) {
         size_t len = std::strlen(buf);
         while (len > 0 && (buf[len - 1] == '\r' || buf[len - 1] == '\n')) --len;
         size_t b = 0;
@@ -138,13 +146,18 @@ void TFastIniFile::Load() {
         current->AddParam(std::make_unique<TIniParam>(std::string(line, keyLen),
                                                       std::string(line + valueStart, valueLen)));
     }
-    file.Close();
     Modified = false;
 }
 
 // The text goes to a temporary file beside the settings file, which is then
 // renamed over it: a crash or a full disk in between leaves the old file whole.
 bool TFastIniFile::Save() {
+    if (!ReplaceFileWith(FileName, Text())) return false;
+    Modified = false;
+    return true;
+}
+
+std::string TFastIniFile::Text() const {
     std::string text;
     for (const auto& s : Sections) {
         text += '[';
@@ -157,9 +170,7 @@ bool TFastIniFile::Save() {
             text += "\r\n";
         }
     }
-    if (!ReplaceFileWith(FileName, text)) return false;
-    Modified = false;
-    return true;
+    return text;
 }
 
 TIniSection* TFastIniFile::FindSection(const std::string& Name) {

@@ -9,6 +9,8 @@
 
 namespace zorsd {
 
+class TLineSource;
+
 class TIniParam {
 public:
     TIniParam(const std::string& Name, const std::string& Value);
@@ -60,12 +62,17 @@ public:
 class TFastIniFile {
 public:
     explicit TFastIniFile(const std::string& FileName);
+    // A store parsed from Source (bytes in memory, say) instead of its file;
+    // it saves to FileName like any other, and without one it is never saved.
+    explicit TFastIniFile(TLineSource& Source, const std::string& FileName = "");
     ~TFastIniFile();
     TFastIniFile(const TFastIniFile&) = delete;
     TFastIniFile& operator=(const TFastIniFile&) = delete;
 
-    void Load();
+    void Load();                    // the sections of FileName
+    void Load(TLineSource& Source); // the sections of Source, after those already held
     bool Save();
+    std::string Text() const;       // the bytes Save writes
     TIniSection* FindSection(const std::string& Name);
     TIniSection* AddSection(const std::string& Name);
     TIniSection* SectionAt(int Index);

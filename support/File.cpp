@@ -2,6 +2,8 @@
 // own position, read and seek (the system calls live in File<Platform>.cpp).
 #include "support/File.h"
 
+#include "support/LineSource.h"
+
 namespace zorsd {
 
 bool TFile::ReadLine(char* Buffer, uint32_t Capacity) {
@@ -21,20 +23,8 @@ bool TFile::ReadLine(char* Buffer, uint32_t Capacity) {
         Buffer[0] = 0;
         return false;
     }
-    // The line is its text plus at most two line-end characters (CR LF, LF CR,
-    // LF LF, ...); a third one starts the next line, which is then empty.
-    uint32_t len = 0;
-    int ends = 0;
-    while (len < got) {
-        const char c = Buffer[len];
-        if (c == '\r' || c == '\n') {
-            if (ends + 1 == 3) break;
-            ++ends;
-        } else if (ends > 0) {
-            break;
-        }
-        ++len;
-    }
+    // The line is its text plus at most two line-end characters.
+    const uint32_t len = FirstLineLength(Buffer, got);
     Buffer[len] = 0;
     SeekFromStart(static_cast<int32_t>(start + len));
     return !Failed;

@@ -56,6 +56,11 @@ bool DirectoryExists(const std::string& Path);
 bool IsSpecialFile(const std::string& Path); // exists and is no regular file: folder, FIFO, device
 bool DeleteFileAt(const std::string& Path);                 // files and links only; a missing file is false
 bool CopyFileOver(const std::string& From, const std::string& To); // replaces To
+// Creates an empty file of a new name, Prefix and six more characters, in
+// Folder (which ends with '/'); its path, or empty on failure (errno).
+std::string CreateTemporaryFile(const std::string& Folder, const std::string& Prefix);
+// The same for a folder, open to its owner only; its path ends with '/'.
+std::string CreateTemporaryFolder(const std::string& Folder, const std::string& Prefix);
 // Writes Bytes to a temporary file in Path's folder and renames it over Path:
 // Path ends up with the new bytes whole or, on any failure, as it was.
 bool ReplaceFileWith(const std::string& Path, const std::string& Bytes);

@@ -245,6 +245,20 @@ bool CopyFileOver(const std::string& From, const std::string& To) {
     return ok;
 }
 
+std::string CreateTemporaryFile(const std::string& Folder, const std::string& Prefix) {
+    std::string Path = Folder + Prefix + "XXXXXX";
+    const int fd = ::mkostemp(Path.data(), O_CLOEXEC);
+    if (fd < 0) return "";
+    ::close(fd);
+    return Path;
+}
+
+std::string CreateTemporaryFolder(const std::string& Folder, const std::string& Prefix) {
+    std::string Path = Folder + Prefix + "XXXXXX";
+    if (!::mkdtemp(Path.data())) return "";
+    return Path + "/";
+}
+
 bool ReplaceFileWith(const std::string& Path, const std::string& Bytes) {
     if (Path.empty() || IsSpecialFile(Path)) { // never rename over a device node, FIFO or folder
         errno = EEXIST;

@@ -22,7 +22,7 @@
 #include "audio/Mmio.h"
 #include "audio/WavRead.h"
 #include "audio/qt/MediaPlayer.h"
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "support/File.h"
 #include "tests/app/aid_MainWindowRig.h"
 #include "tests/testkit/CardFixture.h"

@@ -9,7 +9,7 @@
 
 #include "audio/Extract.h"
 #include "audio/Mmio.h"
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "support/File.h"
 #include "support/Text.h"
 #include "tests/testkit/SmallTmpfs.h"

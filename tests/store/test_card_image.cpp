@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "audio/Mmio.h"
-#include "store/CardImage.h"
-#include "store/DemoSpeech.h"
+#include "store/builder/CardImage.h"
+#include "store/builder/DemoCard.h"
+#include "store/builder/DemoSpeech.h"
 #include "store/RecordHeader.h"
 #include "store/Scan.h"
 #include "tests/testkit/CardFixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "store/RecordHeader.h"
 
 using namespace zorsd;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 #include "store/RecordHeader.h"
 #include "store/Scan.h"
 #include "tests/testkit/CardFixture.h"

@@ -11,6 +11,7 @@
 
 #include "support/Fastini.h"
 #include "support/File.h"
+#include "support/LineSource.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
@@ -34,7 +35,16 @@ std::string Dump(TFastIniFile& Ini) {
     return out;
 }
 
+// The store parsed from bytes in memory.
 std::string Parsed(const std::string& FileBytes) {
+    TTextLineSource lines(FileBytes);
+    TFastIniFile ini(lines);
+    EXPECT_FALSE(ini.Modified);
+    return Dump(ini);
+}
+
+// The store parsed from a file holding the bytes.
+std::string ParsedFromFile(const std::string& FileBytes) {
     TempDir dir;
     WriteWholeFile(dir.File("t.ini"), FileBytes);
     TFastIniFile ini(dir.File("t.ini"));
@@ -42,15 +52,14 @@ std::string Parsed(const std::string& FileBytes) {
     return Dump(ini);
 }
 
-} // namespace
+struct ParseCase {
+    const char* Name;
+    std::string File;
+    std::string Store;
+};
 
-TEST(FastIniParse, Lines) {
-    struct Case {
-        const char* Name;
-        std::string File;
-        std::string Store;
-    };
-    const std::vector<Case> cases = {
+std::vector<ParseCase> ParseCases() {
+    return {
         {"plain", "[A]\r\nx=1\r\ny=2\r\n", "[A]x=1;y=2;"},
         {"spaces around =", "[FormMainSd]\r\nLeft = 100\r\n", "[FormMainSd]Left= 100;"},
         {"empty value", "[A]\r\nPath=\r\n", "[A]Path=;"},
@@ -71,9 +80,22 @@ TEST(FastIniParse, Lines) {
         {"bytes kept as they are", "[\xD0\xE0\xE7]\r\n\xCA\xEB=\xC7\r\n", "[\xD0\xE0\xE7]\xCA\xEB=\xC7;"},
         {"empty file", "", ""},
     };
-    for (const auto& c : cases) {
+}
+
+} // namespace
+
+TEST(FastIniParse, Lines) {
+    for (const auto& c : ParseCases()) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(Parsed(c.File), c.Store);
+    }
+}
+
+// A settings file and the same bytes in memory go through the same parser.
+TEST(FastIniParse, FileGivesTheStoreOfItsBytes) {
+    for (const auto& c : ParseCases()) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ParsedFromFile(c.File), c.Store);
     }
 }
 
@@ -82,8 +104,8 @@ TEST(FastIniParse, LongLineIsCutIntoPieces) {
     const std::string key(1020, 'k');
     const std::string tail(470, 't');
     const std::string line = key + "=abc" + "ZZ=" + tail + "\r\n"; // 1024 + 473 bytes, then CR LF
-    const std::string store = Parsed("[A]\r\n" + line);
-    EXPECT_EQ(store, "[A]" + key + "=abc;ZZ=" + tail + ";");
+    EXPECT_EQ(Parsed("[A]\r\n" + line), "[A]" + key + "=abc;ZZ=" + tail + ";");
+    EXPECT_EQ(ParsedFromFile("[A]\r\n" + line), "[A]" + key + "=abc;ZZ=" + tail + ";");
 }
 
 TEST(FastIniParse, BinaryGarbageAndHugeFilesLoad) {
@@ -93,26 +115,25 @@ TEST(FastIniParse, BinaryGarbageAndHugeFilesLoad) {
         x = x * 1103515245u + 12345u;
         garbage += static_cast<char>(x >> 24);
     }
-    TempDir dir;
-    WriteWholeFile(dir.File("g.ini"), garbage + "\r\n[A]\r\nk=v\r\n");
-    TFastIniFile ini(dir.File("g.ini"));
+    const std::string garbageFile = garbage + "\r\n[A]\r\nk=v\r\n";
+    TTextLineSource garbageLines(garbageFile);
+    TFastIniFile ini(garbageLines);
     EXPECT_EQ(ini.ReadString("A", "k", "d"), "v");
     EXPECT_EQ(ini.ReadInteger("NoSuch", "Left", 7), 7);
 
     std::string many;
     for (int i = 0; i < 50000; ++i) many += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
-    WriteWholeFile(dir.File("h.ini"), many);
-    TFastIniFile huge(dir.File("h.ini"));
+    TTextLineSource manyLines(many);
+    TFastIniFile huge(manyLines);
     EXPECT_EQ(huge.SectionCount(), 50000);
     EXPECT_EQ(huge.ReadInteger("s49999", "K", -1), 49999);
 }
 
 TEST(FastIniLookup, CaseFoldingIsLatinOnly) {
-    TempDir dir;
     // Section and key in other letter case; a Cyrillic key (cp1251 "ключ")
     // looked up with its capital form (cp1251 "КЛЮЧ").
-    WriteWholeFile(dir.File("t.ini"), "[formmainsd]\r\nLEFT=5\r\n\xEA\xEB\xFE\xF7=1\r\n");
-    TFastIniFile ini(dir.File("t.ini"));
+    TTextLineSource lines("[formmainsd]\r\nLEFT=5\r\n\xEA\xEB\xFE\xF7=1\r\n");
+    TFastIniFile ini(lines);
     EXPECT_EQ(ini.ReadInteger("FormMainSd", "Left", 0), 5);
     EXPECT_EQ(ini.ReadInteger("FormMainSd", "\xCA\xCB\xDE\xD7", 9), 9);
     EXPECT_EQ(ini.ReadInteger("FormMainSd", "\xEA\xEB\xFE\xF7", 9), 1);
@@ -155,11 +176,10 @@ TEST(FastIniValues, Conversions) {
         {"true", 0, false},   {"yes", 0, false},    {" ", 0, false},    {"\t3", 3, true},
         {"- 3", 0, false},    {"", 77, true},  // an empty value reads as the default
     };
-    TempDir dir;
     std::string file = "[V]\r\n";
     for (size_t i = 0; i < cases.size(); ++i) file += "k" + std::to_string(i) + "=" + cases[i].Stored + "\r\n";
-    WriteWholeFile(dir.File("v.ini"), file);
-    TFastIniFile ini(dir.File("v.ini"));
+    TTextLineSource lines(file);
+    TFastIniFile ini(lines);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("stored '" + cases[i].Stored + "'");
         const std::string key = "k" + std::to_string(i);
@@ -354,9 +374,8 @@ TEST(FastIniBounds, ReadRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TempDir dir;
-        WriteWholeFile(dir.File("b.ini"), c.File);
-        TFastIniFile ini(dir.File("b.ini"));
+        TTextLineSource lines(c.File);
+        TFastIniFile ini(lines);
         FakeWindow w;
         ini.ReadFormBounds(&w);
         EXPECT_EQ(w.Calls, c.Calls);

@@ -256,3 +256,25 @@ TEST(TFileTest, CopyFileOverReplacesTarget) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 2u);
 }
+
+TEST(TFileTest, TemporaryFilesAndFoldersAreNewAndEmpty) {
+    TempDir dir;
+    const std::string a = CreateTemporaryFile(dir.Path(), "t-");
+    const std::string b = CreateTemporaryFile(dir.Path(), "t-");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(dir.Path() + "t-", 0), 0u);
+    EXPECT_EQ(a.size(), (dir.Path() + "t-XXXXXX").size());
+    EXPECT_EQ(ReadWholeFile(a), "");
+
+    const std::string folder = CreateTemporaryFolder(dir.Path(), "f-");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(DirectoryExists(folder));
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    EXPECT_EQ(CreateTemporaryFile(dir.File("missing/"), "t-"), "");
+    EXPECT_EQ(CreateTemporaryFolder(dir.File("missing/"), "f-"), "");
+}

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/CardImage.h"
+#include "store/builder/CardImage.h"
 
 namespace zorsd::testkit {
 

@@ -38,8 +38,4 @@ TAudioRecordHeader MakeRecordHeader(uint16_t RecordNumber, uint16_t SectorCount,
 // and №); anything else becomes '?'.
 std::string EncodeCp1251(const std::string& Utf8);
 
-// The demo card: several recordings with audible, varied content (speech from
-// espeak-ng when it is installed, else tones), some with Cyrillic texts.
-bool WriteDemoCardImage(const std::string& Path, std::string& ErrorText);
-
 } // namespace zorsd

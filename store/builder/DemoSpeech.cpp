@@ -1,9 +1,4 @@
-#include "store/DemoSpeech.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "store/builder/DemoSpeech.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +12,8 @@
 #include <numbers>
 #include <utility>
 
-extern char** environ;
+#include "support/File.h"
+#include "support/Process.h"
 
 namespace zorsd {
 
@@ -60,24 +56,7 @@ bool ReadFileBytes(const std::string& Path, std::vector<uint8_t>& Bytes) {
 
 // Runs espeak-ng with a fixed argument vector (no shell), its output muted.
 bool RunEspeak(const std::string& Voice, const std::string& Text, const std::string& WavPath) {
-    posix_spawn_file_actions_t Actions;
-    if (posix_spawn_file_actions_init(&Actions) != 0) return false;
-    posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string Program = "espeak-ng", VoiceFlag = "-v", WavFlag = "-w";
-    std::string VoiceArg = Voice, PathArg = WavPath, TextArg = Text;
-    char* Argv[] = {Program.data(), VoiceFlag.data(), VoiceArg.data(), WavFlag.data(),
-                    PathArg.data(), TextArg.data(), nullptr};
-    pid_t Pid = 0;
-    const int Rc = posix_spawnp(&Pid, "espeak-ng", &Actions, nullptr, Argv, environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Rc != 0) return false;
-    int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    return RunProgramQuietly({"espeak-ng", "-v", Voice, "-w", WavPath, Text});
 }
 
 } // namespace
@@ -149,15 +128,13 @@ bool SpeakText(const std::string& Voice, const std::string& Text, std::vector<in
     std::error_code Ec;
     const std::filesystem::path Dir = std::filesystem::temp_directory_path(Ec);
     if (Ec) return false;
-    std::string Path = (Dir / "zorsd-speech-XXXXXX").string();
-    const int Fd = mkstemp(Path.data());
-    if (Fd < 0) return false;
-    close(Fd);
+    const std::string Path = CreateTemporaryFile((Dir / "").string(), "zorsd-speech-");
+    if (Path.empty()) return false;
     std::vector<uint8_t> Bytes;
     uint32_t Rate = 0;
     std::vector<int16_t> Raw;
     const bool Ok = RunEspeak(Voice, Text, Path) && ReadFileBytes(Path, Bytes) && ParseWavPcm16(Bytes, Raw, Rate);
-    unlink(Path.c_str());
+    DeleteFileAt(Path);
     if (!Ok || Raw.empty()) return false;
     Samples = ResampleLinear(Raw, Rate, DeviceSampleRate);
     return true;

@@ -1,7 +1,6 @@
 // The demo card: a small image with a handful of conversations that sound
 // like calls (speech when espeak-ng is installed, tone patterns otherwise).
-#include <fcntl.h>
-#include <unistd.h>
+#include "store/builder/DemoCard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "store/CardImage.h"
-#include "store/DemoSpeech.h"
 #include "store/Zortime.h"
+#include "store/builder/CardImage.h"
+#include "store/builder/DemoSpeech.h"
+#include "store/builder/ImageFile.h"
 
 namespace zorsd {
 
@@ -129,12 +129,10 @@ std::vector<int16_t> ToneVersion(const TDemoRecording& R, size_t Index) {
 
 bool WriteDemoCardImage(const std::string& Path, std::string& ErrorText) {
     // Find out that the file cannot be written before making all the sound.
-    const int Probe = open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (Probe < 0) {
+    if (!CanWriteImageAt(Path)) {
         ErrorText = "Не удалось записать образ карты: " + Path + " (" + SystemErrorText(errno) + ")";
         return false;
     }
-    close(Probe);
 
     TCardImageLayout Layout;
     Layout.Cylinders = 8; // 128,520 sectors: 27 slots

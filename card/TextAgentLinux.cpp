@@ -1,4 +1,4 @@
-// zorsd-cli in a terminal: when a card is opened through udisks2 and polkit
+// On a terminal: when a card is opened through udisks2 and polkit
 // wants a password but no agent of the desktop can ask it, a text agent
 // (pkttyagent) is started for this process and the open is asked again, as
 // udisksctl does. The agent asks on the terminal and ends with the program.
@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "card/TerminalAgent.h"
 #include "card/UdisksLinux.h"
-#include "cli/Commands.h"
 
 extern char** environ;
 
-namespace zorsd::cli {
+namespace zorsd {
 
 namespace {
 
@@ -55,10 +55,9 @@ bool StartTextAgent() {
 
 } // namespace
 
-void UseTextAgentOnTerminal() {
-    if (!isatty(STDIN_FILENO)) return; // a script: nobody could answer
+void UseTerminalForPasswordQuestions() {
     std::atexit(StopTextAgent);
     udisks::SetAgentStarter(StartTextAgent);
 }
 
-} // namespace zorsd::cli
+} // namespace zorsd

@@ -1,36 +1,16 @@
-#include "store/CardImage.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "store/builder/CardImage.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "store/builder/ImageFile.h"
 
 namespace zorsd {
 
 namespace {
 
 constexpr uint64_t SectorBytes = SectorSize;
-
-// Writes all of Data at Offset; false with errno on failure.
-bool WriteAt(int Fd, uint64_t Offset, const uint8_t* Data, size_t Size) {
-    while (Size > 0) {
-        const ssize_t Done = pwrite(Fd, Data, Size, static_cast<off_t>(Offset));
-        if (Done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (Done == 0) {
-            errno = EIO;
-            return false;
-        }
-        Data += Done;
-        Offset += static_cast<uint64_t>(Done);
-        Size -= static_cast<size_t>(Done);
-    }
-    return true;
-}
 
 void PutU16(uint8_t* P, uint16_t V) {
     P[0] = static_cast<uint8_t>(V);
@@ -44,7 +24,7 @@ void FillFileSystemSector(uint8_t* Sector, uint32_t S) {
     for (int i = 0; i < 4; ++i) Sector[i] = static_cast<uint8_t>(S >> (8 * i));
 }
 
-bool WriteFileSystemArea(int Fd, const TCardImageLayout& Layout, uint64_t ImageBytes) {
+bool WriteFileSystemArea(TImageFile& File, const TCardImageLayout& Layout, uint64_t ImageBytes) {
     uint8_t Sector[SectorSize] = {};
     std::memcpy(Sector, "Ei62", 4);
     uint64_t AreaSectors = 1;
@@ -60,12 +40,12 @@ bool WriteFileSystemArea(int Fd, const TCardImageLayout& Layout, uint64_t ImageB
         if (Tag == 0 || Tag == 0xFFFF) break;
         AreaSectors += Layout.FileSystemTable[k].second;
     }
-    if (!WriteAt(Fd, 0, Sector, SectorSize)) return false;
+    if (!File.WriteAt(0, Sector, SectorSize)) return false;
     // Sectors beyond the image stay unwritten: a table may claim more than the
     // card holds, and the image keeps its size.
     for (uint64_t S = 1; S < AreaSectors && (S + 1) * SectorBytes <= ImageBytes; ++S) {
         FillFileSystemSector(Sector, static_cast<uint32_t>(S));
-        if (!WriteAt(Fd, S * SectorBytes, Sector, SectorSize)) return false;
+        if (!File.WriteAt(S * SectorBytes, Sector, SectorSize)) return false;
     }
     return true;
 }
@@ -98,10 +78,9 @@ bool WriteCardImage(const std::string& Path, const TCardImageLayout& Layout) {
         }
     }
 
-    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (Fd < 0) return false;
-    bool Ok = ftruncate(Fd, static_cast<off_t>(ImageBytes)) == 0;
-    if (Ok && Layout.WithFileSystem) Ok = WriteFileSystemArea(Fd, Layout, ImageBytes);
+    TImageFile File;
+    bool Ok = File.Create(Path, ImageBytes);
+    if (Ok && Layout.WithFileSystem) Ok = WriteFileSystemArea(File, Layout, ImageBytes);
 
     for (const TCardRecording& R : Layout.Recordings) {
         if (!Ok) break;
@@ -110,14 +89,14 @@ bool WriteCardImage(const std::string& Path, const TCardImageLayout& Layout) {
         uint8_t Sector[SectorSize] = {};
         const auto Bytes = SerializeRecordHeader(H);
         std::memcpy(Sector, Bytes.data(), Bytes.size());
-        Ok = WriteAt(Fd, static_cast<uint64_t>(R.Slot) * RecordSlotSectors * SectorBytes, Sector, SectorSize);
+        Ok = File.WriteAt(static_cast<uint64_t>(R.Slot) * RecordSlotSectors * SectorBytes, Sector, SectorSize);
         if (Ok && !R.Audio.empty())
-            Ok = WriteAt(Fd, (static_cast<uint64_t>(H.RecordNumber) * RecordSlotSectors + 1) * SectorBytes,
+            Ok = File.WriteAt((static_cast<uint64_t>(H.RecordNumber) * RecordSlotSectors + 1) * SectorBytes,
                          R.Audio.data(), R.Audio.size());
     }
 
     const int SavedErrno = errno;
-    if (close(Fd) != 0 && Ok) return false;
+    if (!File.Close() && Ok) return false;
     errno = SavedErrno;
     return Ok;
 }

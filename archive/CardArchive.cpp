@@ -1,0 +1,199 @@
+#include "archive/CardArchive.h"
+
+#include <filesystem>
+
+#include "archive/Sha256.h"
+#include "audio/Extract.h"
+#include "store/FsImage.h"
+#include "support/File.h"
+
+namespace zorsd {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char FileSystemFileName[] = "card.zrs";
+
+// A folder of this archive's own for the work files, removed at the end.
+class TPrivateWorkFolder {
+public:
+    TPrivateWorkFolder() {
+        std::error_code Ec;
+        const fs::path Base = fs::temp_directory_path(Ec); // $TMPDIR, else the system's
+        if (!Ec) FPath = CreateTemporaryFolder(Base.string() + "/", "zorsd-archive.");
+    }
+    ~TPrivateWorkFolder() {
+        if (FPath.empty()) return;
+        std::error_code Ignored;
+        fs::remove_all(FPath, Ignored);
+    }
+    TPrivateWorkFolder(const TPrivateWorkFolder&) = delete;
+    TPrivateWorkFolder& operator=(const TPrivateWorkFolder&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+// A new folder under Parent: Name, else "Name (2)", "Name (3)", ...
+std::string MakeNewFolder(const std::string& Parent, const std::string& Name, std::string& Error) {
+    std::error_code Ec;
+    for (int N = 1; N < 1000; ++N) {
+        const fs::path Candidate = fs::path(Parent) / (N == 1 ? Name : Name + " (" + std::to_string(N) + ")");
+        if (fs::create_directory(Candidate, Ec)) return Candidate.string();
+        if (Ec) break;
+    }
+    Error = Ec ? Ec.message() : "File exists";
+    return {};
+}
+
+bool WriteTextFile(const std::string& Path, const std::string& Text, const TDebugLog& Log) {
+    TFile File;
+    if (File.Open(Path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL) &&
+        File.Write(Text.data(), static_cast<uint32_t>(Text.size())) && File.Close())
+        return true;
+    if (Log) Log("Ошибка записи в файл: " + Path + " (" + SystemErrorText(static_cast<int>(File.LastError)) + ")");
+    DeleteFileAt(Path);
+    return false;
+}
+
+// Only the last line a step logged, to stand beside its error in the index.
+struct TLastLine {
+    std::string Line;
+    TDebugLog Forward(const TDebugLog& Log) {
+        return [this, Log](const std::string& Text) {
+            Line = Text;
+            if (Log) Log(Text);
+        };
+    }
+};
+
+std::string WithDetail(const std::string& Error, const std::string& Detail) {
+    return Detail.empty() ? Error : Error + ": " + Detail;
+}
+
+void ArchiveRecording(const TArchiveRequest& Request, const std::string& Folder, const std::string& Work,
+                      const TDebugLog& Log, TArchiveEntry& Entry) {
+    TLastLine Last;
+    const TDebugLog StepLog = Last.Forward(Log);
+    std::string SaveName;
+    const TExtractResult Extracted =
+        ExtractRecording(Request.DrivePath, Entry.Row.Header, Work, Request.Fs, StepLog, SaveName);
+    std::string HashError;
+    switch (Extracted) {
+    case TExtractResult::ReadFailed:
+        Entry.Error = WithDetail("ошибка чтения с карты", Last.Line);
+        return;
+    case TExtractResult::WriteFailed:
+        Entry.Error = WithDetail("не удалось записать рабочий файл", Last.Line);
+        return;
+    case TExtractResult::NoSound:
+        Entry.RawSha256 = Sha256OfFile(Work + RecordRawFileName, HashError);
+        Entry.Error = "нет звука";
+        return;
+    case TExtractResult::Made:
+        break;
+    }
+    Entry.RawSha256 = Sha256OfFile(Work + RecordRawFileName, HashError);
+    // Two recordings with one save name (a number written twice) keep both files.
+    std::string Name = SaveName;
+    if (FileExists(Folder + "/" + Name))
+        Name = Name.substr(0, Name.size() - 4) + " (слот " + std::to_string(Entry.Row.Slot) + ").wav";
+    std::string Refusal;
+    if (!SaveRecordWav(Request.DrivePath, Work, Folder + "/" + Name, StepLog, Refusal)) {
+        Entry.Error = WithDetail("не удалось сохранить файл", Refusal.empty() ? SystemErrorText(errno) : Refusal);
+        DeleteFileAt(Folder + "/" + Name);
+        return;
+    }
+    Entry.WavSha256 = Sha256OfFile(Folder + "/" + Name, HashError);
+    if (Entry.WavSha256.empty()) {
+        Entry.Error = WithDetail("не удалось прочитать сохранённый файл", HashError);
+        DeleteFileAt(Folder + "/" + Name);
+        return;
+    }
+    Entry.FileName = Name;
+}
+
+} // namespace
+
+bool TArchiveResult::Complete() const {
+    if (Folder.empty() || Cancelled || FileSystemSha256.empty()) return false;
+    for (const TArchiveEntry& E : Entries)
+        if (E.FileName.empty() && E.Error != "нет звука") return false;
+    return true;
+}
+
+std::string ArchiveFolderName(const std::string& CardName, const std::string& Date) {
+    std::string Name = CardName.empty() ? "ZorSD" : CardName;
+    for (char& C : Name)
+        if (C == '/' || C == '\\' || static_cast<unsigned char>(C) < 0x20 || C == 0x7F) C = '_';
+    if (Name[0] == '.') Name[0] = '_';
+    return Name + " " + Date;
+}
+
+TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows,
+                           const TDebugLog& Log, const TArchiveProgressFn& Progress,
+                           const std::atomic<bool>& Cancel) {
+    TArchiveResult Result;
+    Result.Folder = MakeNewFolder(Request.ParentFolder, ArchiveFolderName(Request.CardName, Request.Date),
+                                  Result.FolderError);
+    if (Result.Folder.empty()) {
+        if (Log) Log("Не удалось создать папку архива в " + Request.ParentFolder + ": " + Result.FolderError);
+        return Result;
+    }
+    const TPrivateWorkFolder Work;
+    if (Work.Path().empty()) {
+        Result.FolderError = "нет рабочей папки";
+        if (Log) Log("Не удалось создать рабочую папку архива");
+        return Result;
+    }
+
+    TArchiveProgress State;
+    State.Total = Rows.size() + 1;
+    for (const TRecordRow& Row : Rows) State.BytesTotal += uint64_t{Row.Header.SectorCount} * SectorSize;
+    auto Report = [&](const std::string& Next) {
+        State.Current = Next;
+        if (Progress) Progress(State);
+    };
+
+    if (Cancel.load()) {
+        Result.Cancelled = true;
+    } else {
+        Report(FileSystemFileName);
+        const std::string Image = Result.Folder + "/" + FileSystemFileName;
+        const TImageOutcome Outcome = ReadFileSystemImage(Request.DrivePath, Image, Log);
+        std::string HashError;
+        if (Outcome.Succeeded()) Result.FileSystemSha256 = Sha256OfFile(Image, HashError);
+        if (Result.FileSystemSha256.empty()) {
+            // Only complete files stay in an archive.
+            Result.FileSystemError = !Outcome.Text.empty() && !Outcome.Succeeded() ? Outcome.Text
+                                     : !HashError.empty()                        ? HashError
+                                                                                 : "не удалось прочитать";
+            DeleteFileAt(Image);
+        }
+        ++State.Done;
+    }
+
+    for (const TRecordRow& Row : Rows) {
+        if (Cancel.load()) {
+            Result.Cancelled = true;
+            break;
+        }
+        Report(RecordCaption(Row.Header));
+        TArchiveEntry Entry;
+        Entry.Row = Row;
+        ArchiveRecording(Request, Result.Folder, Work.Path(), Log, Entry);
+        Result.Entries.push_back(std::move(Entry));
+        ++State.Done;
+        State.BytesDone += uint64_t{Row.Header.SectorCount} * SectorSize;
+    }
+    Report("");
+
+    WriteTextFile(Result.Folder + "/index.csv", ArchiveIndexCsv(Result, Request.Fs), Log);
+    WriteTextFile(Result.Folder + "/index.json", ArchiveIndexJson(Result, Request), Log);
+    WriteTextFile(Result.Folder + "/SHA256SUMS", ArchiveSha256Sums(Result), Log);
+    return Result;
+}
+
+} // namespace zorsd

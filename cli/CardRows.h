@@ -1,0 +1,36 @@
+// What the CLI's commands share: the recordings of a card as the scan finds
+// them (with their slots), and the filter and sort options of scan, export
+// and archive.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/RecordFilter.h"
+
+namespace zorsd::cli {
+
+struct TCardRows {
+    std::vector<TRecordRow> Rows; // in slot order
+    std::vector<std::string> Log; // the scan's log lines (a card that failed to open or read)
+};
+
+TCardRows ScanCardRows(const std::string& Path, int32_t TotalSectors);
+
+struct TFilterOptions {
+    std::string From, To, Text, Sort;
+    std::optional<double> MinDuration, MaxDuration;
+    bool Active() const { return !From.empty() || !To.empty() || !Text.empty() || MinDuration || MaxDuration; }
+};
+
+void AddFilterOptions(CLI::App* Cmd, const std::shared_ptr<TFilterOptions>& Options);
+
+// The rows kept by the filter, in the order asked for; false with Error for
+// a date or a sort key that cannot be read.
+bool SelectRows(const TFilterOptions& Options, std::vector<TRecordRow>& Rows, std::string& Error);
+
+} // namespace zorsd::cli

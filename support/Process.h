@@ -1,0 +1,18 @@
+// The program's process and others: running another program (found on the
+// search path, given exactly its arguments, no shell) and what this one's
+// standard streams are attached to. The system calls live in Process<Platform>.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorsd {
+
+// Runs the program with its standard streams on the null device and waits for
+// it. Arguments[0] names the program. True when it ran and exited with status 0.
+bool RunProgramQuietly(const std::vector<std::string>& Arguments);
+
+// True when standard input is a terminal, where a person can answer a question.
+bool StandardInputIsTerminal();
+
+} // namespace zorsd

@@ -1,0 +1,164 @@
+// The card archive checked from outside: `sha256sum -c` verifies it, Python's
+// csv module reads its index, and hashlib recomputes every checksum.
+#include "archive/CardArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/builder/CardImage.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::FixtureRecording;
+using testkit::TempDir;
+
+std::set<std::string> FilesIn(const std::string& Folder) {
+    std::set<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Folder)) Names.insert(E.path().filename().string());
+    return Names;
+}
+
+int Shell(const std::string& Command) {
+    const int Status = std::system(Command.c_str());
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+// Reads index.csv with the csv module and checks it against the files:
+// rows with a file must have that file with the listed SHA-256, and the count
+// of rows must be Rows. Exit status 0 when all holds.
+int CheckIndexWithPython(const std::string& Folder, size_t Rows, const TempDir& Dir) {
+    testkit::WriteWholeFile(Dir.File("check.py"), R"(
+import csv, hashlib, json, os, sys
+folder, rows = sys.argv[1], int(sys.argv[2])
+with open(os.path.join(folder, 'index.csv'), encoding='utf-8-sig', newline='') as f:
+    table = list(csv.reader(f, delimiter=';'))
+head, body = table[0], table[1:]
+assert head[0] == 'Слот' and head[9] == 'SHA-256 секторов' and len(head) == 11, head
+assert len(body) == rows, (len(body), rows)
+index = json.load(open(os.path.join(folder, 'index.json'), encoding='utf-8'))
+assert len(index['records']) == rows
+for row, rec in zip(body, index['records']):
+    assert len(row) == 11, row
+    assert int(row[0]) == rec['slot'] and int(row[1]) == rec['number'] and row[2] == rec['address'], (row, rec)
+    if row[7]:
+        data = open(os.path.join(folder, row[7]), 'rb').read()
+        assert hashlib.sha256(data).hexdigest() == row[8] == rec['sha256_wav'], row[7]
+        assert data[:4] == b'RIFF' and data[8:12] == b'WAVE'
+    else:
+        assert row[10] and rec['file'] is None, row
+)");
+    return Shell("python3 " + Dir.File("check.py") + " '" + Folder + "' " + std::to_string(Rows));
+}
+
+TArchiveRequest RequestFor(const std::string& Card, const TempDir& Dir) {
+    fs::create_directories(Dir.File("archives"));
+    return {Card, "card", Dir.File("archives"), "2026-12-13", TFormatSettings{}};
+}
+
+std::vector<TRecordRow> RowsOf(std::initializer_list<TCardRecording> Recordings) {
+    std::vector<TRecordRow> Rows;
+    for (const auto& R : Recordings) Rows.push_back({static_cast<int32_t>(R.Slot), R.Header});
+    return Rows;
+}
+
+TEST(CardArchive, IsVerifiedBySha256sumAndReadByPython) {
+    TempDir Dir;
+    // A recording without sound, and one whose texts need quoting in the CSV.
+    const std::string Card = testkit::TCardBuilder(3)
+                                 .Recording(FixtureRecording(1, 1, 40, "Диспетчер", "ПУ-1"))
+                                 .Recording(FixtureRecording(2, 2, 0, "Пусто", "ПУ-1")) // no sound
+                                 .Recording(FixtureRecording(3, 3, 7, "101", "Console"))
+                                 .Recording(FixtureRecording(4, 4, 3, "A;B \"C\"", "ПУ;2"))
+                                 .Write(Dir.File("card.img"));
+    const std::vector<TRecordRow> Rows = RowsOf({FixtureRecording(1, 1, 40, "Диспетчер", "ПУ-1"), FixtureRecording(2, 2, 0, "Пусто", "ПУ-1"),
+                   FixtureRecording(3, 3, 7, "101", "Console"), FixtureRecording(4, 4, 3, "A;B \"C\"", "ПУ;2")});
+
+    std::vector<size_t> Reported;
+    const std::atomic<bool> Cancel{false};
+    const TArchiveResult Result = ArchiveCard(
+        RequestFor(Card, Dir), Rows, {}, [&](const TArchiveProgress& P) { Reported.push_back(P.Done); }, Cancel);
+
+    ASSERT_EQ(Result.Folder, Dir.File("archives/card 2026-12-13"));
+    EXPECT_TRUE(Result.Complete()) << Result.FileSystemError;
+    EXPECT_EQ(FilesIn(Result.Folder),
+              (std::set<std::string>{"card.zrs", "index.csv", "index.json", "SHA256SUMS",
+                                     "1_Диспетчер 14_07_00 25_Oct_2016.wav", "3_101 14_07_00 25_Oct_2016.wav",
+                                     "4_A;B \"C\" 14_07_00 25_Oct_2016.wav"}));
+    EXPECT_EQ(Result.Entries[1].Error, "нет звука");
+    EXPECT_EQ(Reported, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Shell("cd '" + Result.Folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
+    EXPECT_EQ(CheckIndexWithPython(Result.Folder, 4, Dir), 0);
+    // card.zrs is the backup of the file-system area: the builder's table counts 1 + 20 + 11 sectors.
+    EXPECT_EQ(fs::file_size(Result.Folder + "/card.zrs"), 32u * 512u);
+
+    // A second archive of the same day gets a folder of its own.
+    const TArchiveResult Again = ArchiveCard(RequestFor(Card, Dir), Rows, {}, {}, Cancel);
+    EXPECT_EQ(Again.Folder, Dir.File("archives/card 2026-12-13 (2)"));
+}
+
+TEST(CardArchive, UnreadableRecordingIsListedWithItsErrorAndNoFile) {
+    TempDir Dir;
+    // Recording 9's audio lies past the end of a card cut short at slot 5.
+    const TCardRecording Good1 = FixtureRecording(1, 1, 4), Lost = FixtureRecording(2, 9, 4),
+                         Good2 = FixtureRecording(3, 3, 4);
+    const std::string Card =
+        testkit::TCardBuilder(3).Recording(Good1).Recording(Good2).CutAtSlot(5).Write(Dir.File("card.img"));
+    std::vector<std::string> Log;
+    const std::atomic<bool> Cancel{false};
+    const TArchiveResult Result = ArchiveCard(RequestFor(Card, Dir), RowsOf({Good1, Lost, Good2}),
+                                              [&](const std::string& Line) { Log.push_back(Line); }, {}, Cancel);
+
+    EXPECT_FALSE(Result.Complete());
+    ASSERT_EQ(Result.Entries.size(), 3u);
+    EXPECT_EQ(Result.Entries[1].FileName, "");
+    EXPECT_EQ(Result.Entries[1].Error.rfind("ошибка чтения с карты: Не удалось прочитать сектор", 0), 0u)
+        << Result.Entries[1].Error;
+    EXPECT_FALSE(Result.Entries[2].FileName.empty()) << "the recordings after it are archived";
+    EXPECT_EQ(FilesIn(Result.Folder).size(), 4u + 2u);
+    EXPECT_EQ(Shell("cd '" + Result.Folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
+    EXPECT_EQ(CheckIndexWithPython(Result.Folder, 3, Dir), 0);
+    EXPECT_NE(testkit::ReadWholeFile(Result.Folder + "/index.json").find("\"complete\": false"), std::string::npos);
+}
+
+TEST(CardArchive, CancelStopsAfterTheCurrentFileAndIndexesWhatWasWritten) {
+    TempDir Dir;
+    const std::string Card = testkit::TCardBuilder(3)
+                                 .Recording(FixtureRecording(1, 1, 4))
+                                 .Recording(FixtureRecording(2, 2, 4))
+                                 .Recording(FixtureRecording(3, 3, 4))
+                                 .Write(Dir.File("card.img"));
+    std::atomic<bool> Cancel{false};
+    // Cancelled while the first recording is being written.
+    const TArchiveResult Result = ArchiveCard(
+        RequestFor(Card, Dir), RowsOf({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4), FixtureRecording(3, 3, 4)}),
+        {}, [&](const TArchiveProgress& P) { if (P.Current == "Разговор 1") Cancel = true; }, Cancel);
+
+    EXPECT_TRUE(Result.Cancelled);
+    EXPECT_FALSE(Result.Complete());
+    ASSERT_EQ(Result.Entries.size(), 1u);
+    EXPECT_EQ(FilesIn(Result.Folder), (std::set<std::string>{"card.zrs", "index.csv", "index.json", "SHA256SUMS",
+                                                             "1_Адрес 14_07_00 25_Oct_2016.wav"}));
+    EXPECT_EQ(Shell("cd '" + Result.Folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
+    EXPECT_EQ(CheckIndexWithPython(Result.Folder, 1, Dir), 0);
+    EXPECT_NE(testkit::ReadWholeFile(Result.Folder + "/index.json").find("\"cancelled\": true"), std::string::npos);
+}
+
+TEST(CardArchive, FolderNameStaysOneFolderInsideTheParent) {
+    EXPECT_EQ(ArchiveFolderName("sdb", "2026-12-13"), "sdb 2026-12-13");
+    EXPECT_EQ(ArchiveFolderName("../../etc", "2026-12-13"), "_._.._etc 2026-12-13");
+    EXPECT_EQ(ArchiveFolderName("a\nb", "2026-12-13"), "a_b 2026-12-13");
+    EXPECT_EQ(ArchiveFolderName("", "2026-12-13"), "ZorSD 2026-12-13");
+}
+
+} // namespace
+} // namespace zorsd
