@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -188,6 +190,58 @@ TEST_F(CliUdisks, RefusalsAreLoggedInWordsAndNothingIsWritten) {
             << Restore.Err;
         EXPECT_TRUE(ReadWholeFile(Card) == Before) << "the card was written";
     }
+}
+
+// Processes of the user nobody named Name.
+int NobodysProcesses(const std::string& Name) {
+    int Count = 0;
+    std::error_code Ec;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc", Ec)) {
+        struct stat St {};
+        if (ReadWholeFile(Entry.path().string() + "/comm") == Name + "\n" &&
+            stat(Entry.path().c_str(), &St) == 0 && St.st_uid == 65534)
+            ++Count;
+    }
+    return Count;
+}
+
+TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
+    TUdisksRig Rig({.Rule = TUdisksRig::NoRule});
+    RIG_OR_SKIP(Rig);
+    TLoopDevice Loop(Card);
+    LOOP_OR_SKIP(Loop);
+    ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
+    testsupport::AsUnprivileged([&] {
+        int Master = -1;
+        const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
+        ASSERT_GE(Pid, 0);
+        if (Pid == 0) {
+            std::string Cli = testkit::CliPath(), Command = "scan", Node = Loop.Path();
+            char* Argv[] = {Cli.data(), Command.data(), Node.data(), nullptr};
+            setenv("LC_ALL", "C", 1);
+            execv(Argv[0], Argv);
+            _exit(127);
+        }
+        // Where polkit hands the question to the agent, it asks for a password:
+        // a wrong one waits on the line. Elsewhere nobody asks.
+        (void)!write(Master, "wrong\n", 6);
+        std::string Out;
+        char Buf[512];
+        for (;;) {
+            pollfd Fd{Master, POLLIN, 0};
+            if (poll(&Fd, 1, 120000) != 1) break;
+            const ssize_t N = read(Master, Buf, sizeof Buf);
+            if (N <= 0) break;
+            Out.append(Buf, static_cast<size_t>(N));
+        }
+        kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
+        int Status = 0;
+        waitpid(Pid, &Status, 0);
+        close(Master);
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Out;
+        EXPECT_NE(Out.find("Нет прав на чтение карты: "), std::string::npos) << Out;
+        EXPECT_EQ(NobodysProcesses("pkttyagent"), 0) << "the text agent outlived the program";
+    });
 }
 
 TEST_F(CliUdisks, WithoutTheDaemonTheDirectOpensReasonStays) {
