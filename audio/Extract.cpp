@@ -115,7 +115,10 @@ TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecord
     }
     const THandle Volume = OpenVolume(DrivePath, GENERIC_READ);
     if (Volume == INVALID_HANDLE_VALUE) {
+        const int Err = GetLastError();
         Say(Log, "Не удалось открыть диск для чтения...");
+        // Why, in words: a refusal by polkit differs from a missing card.
+        if (Err != 0) Say(Log, "Причина: " + SystemErrorText(Err));
         return TExtractResult::ReadFailed;
     }
     TCardRange Card(Volume, RecordFirstSector(H));

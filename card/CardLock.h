@@ -20,7 +20,10 @@ public:
     enum TMode { Shared, Exclusive };
 
     // A card that cannot be opened is not locked and not busy: the command's
-    // own open then reports why.
+    // own open then reports why. So is a card that an ordinary user reaches
+    // only through udisks2: a descriptor of its own for the lock would cost a
+    // second polkit question (and a second refusal after a cancel); the
+    // restore's exclusive open still keeps mounts and other writers out.
     TCardLock(const std::string& DrivePath, TMode Mode);
     ~TCardLock();
     TCardLock(const TCardLock&) = delete;

@@ -31,11 +31,9 @@ bool ReadBlockDeviceFacts(dev_t Device, TBlockDeviceFacts& Facts) {
     int64_t BlockSize = 512;
     if (!SysfsDiskNumber(Folder, "queue/logical_block_size", BlockSize) || BlockSize < 512 || BlockSize > UINT32_MAX)
         BlockSize = 512;
-    int64_t Removable = 0;
-    SysfsDiskNumber(Folder, "removable", Removable);
     Facts.Sectors512 = static_cast<uint64_t>(Sectors512);
     Facts.LogicalBlockSize = static_cast<uint32_t>(BlockSize);
-    Facts.Removable = Removable == 1 || OnCardBus(SysfsRoot, Folder);
+    Facts.Removable = SysfsRemovableMedia(Folder);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The volume functions over POSIX descriptors; what a block device is (its
 // size, its kind, whether it is read-only) comes from DiskSystem.h.
 #include "card/Disk.h"
+#include "card/UdisksLinux.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +55,12 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     do {
         Fd = open(DrivePath.c_str(), Flags);
     } while (Fd < 0 && errno == EINTR);
+    if (Fd < 0 && (errno == EACCES || errno == EPERM) && !(Flags & O_PATH)) {
+        // No rights on the node (an ordinary user): udisks2 may open it for us.
+        struct stat St {};
+        if (stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode))
+            Fd = udisks::OpenBlockDevice(DrivePath, Read, Write).Fd;
+    }
     if (Fd < 0) return INVALID_HANDLE_VALUE;
     if (MetadataOnly) return Fd;
     struct stat St {};

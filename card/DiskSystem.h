@@ -16,7 +16,7 @@ int MetadataOnlyOpenFlag();
 struct TBlockDeviceFacts {
     uint64_t Sectors512 = 0;       // size in 512-byte units, whatever the sector size
     uint32_t LogicalBlockSize = 512;
-    bool Removable = false;        // the removable flag, or a card reader's bus
+    bool Removable = false;        // removable media (SysfsRemovableMedia)
 };
 
 // False with errno ENODEV when the system tells nothing about the device.

@@ -40,7 +40,9 @@ std::string DriveKindText(int Kind);                                // " REMOVAB
 std::string DriveEntryText(const std::string& Name, const std::string& Label,
                            int64_t Size, int Kind, const TFormatSettings& Fs);
 
-// All whole-disk devices with a non-zero size, in kernel name order.
+// All whole-disk devices with a size, and readers without a card, in kernel
+// name order. On the running system (the default roots) udisks2's word on
+// removable drives overrides the sysfs rules where the daemon runs.
 std::vector<TDriveEntry> EnumerateDrives(const TDriveSource& Source, const TFormatSettings& Fs);
 // The entries the list shows: removable ones, or all when AllDrives.
 std::vector<TDriveEntry> FilterDrives(const std::vector<TDriveEntry>& All, bool AllDrives);

@@ -1,6 +1,7 @@
 // The drive list on Linux: whole-disk block devices under sysfs, labels from
 // udev's by-label links, sizes of mounted file systems from mountinfo.
 #include "card/DriveList.h"
+#include "card/UdisksLinux.h"
 
 #include <sys/statvfs.h>
 
@@ -60,15 +61,12 @@ std::vector<std::string> DeviceAndPartitions(const fs::path& DeviceFolder, const
     return Names;
 }
 
-int DriveKindOf(const std::string& Name, const fs::path& SysfsRoot, const fs::path& DeviceFolder) {
+int DriveKindOf(const std::string& Name, const fs::path& DeviceFolder) {
     // Optical drives report the removable flag too; their kind wins.
     if (StartsWith(Name, "sr")) return DRIVE_CDROM;
     if (StartsWith(Name, "zram") || StartsWith(Name, "ram")) return DRIVE_RAMDISK;
     if (StartsWith(Name, "nbd")) return DRIVE_REMOTE;
-    int64_t Removable = 0;
-    SysfsNumber((DeviceFolder / "removable").string(), Removable);
-    if (Removable == 1 || OnCardBus(SysfsRoot.string(), DeviceFolder.string())) return DRIVE_REMOVABLE;
-    return DRIVE_FIXED;
+    return SysfsRemovableMedia(DeviceFolder.string()) ? DRIVE_REMOVABLE : DRIVE_FIXED;
 }
 
 // Label of the device, else of its first labelled partition.
@@ -122,6 +120,19 @@ int64_t MountedSizeOf(const fs::path& DeviceFolder, const std::vector<std::strin
     return -1;
 }
 
+// Removable or fixed as udisks2 says, where it says; other kinds stay.
+void ApplyUdisksKinds(std::vector<TDriveEntry>& Drives, const TFormatSettings& Fs) {
+    std::vector<std::string> Nodes;
+    for (const auto& Drive : Drives) Nodes.push_back(Drive.DrivePath);
+    const std::vector<int> Removable = udisks::RemovableDrives(Nodes);
+    for (size_t i = 0; i < Drives.size(); ++i) {
+        TDriveEntry& Drive = Drives[i];
+        if (Removable[i] < 0 || (Drive.Kind != DRIVE_REMOVABLE && Drive.Kind != DRIVE_FIXED)) continue;
+        Drive.Kind = Removable[i] ? DRIVE_REMOVABLE : DRIVE_FIXED;
+        Drive.Text = DriveEntryText(Drive.Name, Drive.Label, Drive.Size, Drive.Kind, Fs);
+    }
+}
+
 } // namespace
 
 std::vector<TDriveEntry> EnumerateDrives(const TDriveSource& Source, const TFormatSettings& Fs) {
@@ -132,18 +143,25 @@ std::vector<TDriveEntry> EnumerateDrives(const TDriveSource& Source, const TForm
     std::vector<TDriveEntry> Drives;
     for (const auto& Name : SysfsBlockDevices(Source.SysfsRoot)) {
         const fs::path Folder = SysfsRoot / "block" / Name;
-        int64_t Size = 0;
-        if (!SysfsNumber((Folder / "size").string(), Size) || Size <= 0) continue; // empty readers, unused loop devices
+        // A reader without a card (size 0, removable media) is listed as an empty
+        // drive; other empty devices (unused loop devices) are not drives.
+        int64_t Size = 0, Removable = 0;
+        SysfsNumber((Folder / "size").string(), Size);
+        SysfsNumber((Folder / "removable").string(), Removable);
+        if (Size <= 0 && Removable != 1) continue;
         const std::vector<std::string> Names = DeviceAndPartitions(Folder, Name);
         TDriveEntry Drive;
         Drive.DrivePath = (fs::path(Source.DevRoot) / Name).string();
         Drive.Name = EscapeControlCharacters(Name);
         Drive.Label = EscapeControlCharacters(LabelOf(ByLabel, Names));
         Drive.Size = MountedSizeOf(Folder, Names, Mounts);
-        Drive.Kind = DriveKindOf(Name, SysfsRoot, Folder);
+        Drive.Kind = DriveKindOf(Name, Folder);
         Drive.Text = DriveEntryText(Drive.Name, Drive.Label, Drive.Size, Drive.Kind, Fs);
         Drives.push_back(std::move(Drive));
     }
+    // On the running system udisks2 knows the drives best (it also asks the
+    // hardware); a fixture tree is read alone.
+    if (Source.SysfsRoot == "/sys" && Source.DevRoot == "/dev") ApplyUdisksKinds(Drives, Fs);
     return Drives;
 }
 

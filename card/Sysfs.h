@@ -1,5 +1,5 @@
 // The one reader of Linux sysfs: attribute files, the folders of block devices
-// and their partitions, and the one rule for a card bus. The volume's
+// and their partitions, and the one rule for removable media. The volume's
 // geometry and the drive list both ask here; the root is a parameter so that
 // tests can give a fixture tree.
 #pragma once
@@ -26,9 +26,11 @@ std::string SysfsBlockFolder(const std::string& Root, unsigned Major, unsigned M
 // (queue/ and removable belong to the disk).
 bool SysfsDiskNumber(const std::string& DeviceFolder, const std::string& Name, int64_t& Value);
 
-// A device on an mmc or usb bus is a card reader's, whatever its removable
-// flag says (internal readers report 0): a folder of its real path below
-// Root starts with "usb" or "mmc".
-bool OnCardBus(const std::string& Root, const std::string& DeviceFolder);
+// Whether a disk (or the disk of a partition) holds removable media. An mmc
+// device by its card type: an SD card is removable (internal readers report
+// the removable flag 0), an eMMC ("MMC") is soldered in. Any other by its
+// removable flag: card readers and sticks set it, a USB hard disk, an NVMe
+// disk and a loop device do not; the bus a disk hangs on says nothing.
+bool SysfsRemovableMedia(const std::string& DeviceFolder);
 
 } // namespace zorsd

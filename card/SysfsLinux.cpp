@@ -59,17 +59,16 @@ bool SysfsDiskNumber(const std::string& DeviceFolder, const std::string& Name, i
     return Slash != std::string::npos && SysfsNumber(DeviceFolder.substr(0, Slash) + "/" + Name, Value);
 }
 
-bool OnCardBus(const std::string& Root, const std::string& DeviceFolder) {
-    std::error_code Ec;
-    const fs::path Real = fs::canonical(DeviceFolder, Ec);
-    if (Ec) return false;
-    const fs::path Base = fs::canonical(Root, Ec);
-    const fs::path Inside = Ec ? Real : Real.lexically_relative(Base);
-    for (const auto& Part : Inside) {
-        const std::string Component = Part.string();
-        if (StartsWith(Component, "usb") || StartsWith(Component, "mmc")) return true;
+bool SysfsRemovableMedia(const std::string& DeviceFolder) {
+    const fs::path Folder(DeviceFolder);
+    const fs::path Disk = fs::exists(Folder / "partition") ? Folder.parent_path() : Folder;
+    if (StartsWith(Disk.filename().string(), "mmcblk")) {
+        const std::string CardType = SysfsLine((Disk / "device" / "type").string());
+        if (CardType == "SD") return true;
+        if (!CardType.empty()) return false;
     }
-    return false;
+    int64_t Removable = 0;
+    return SysfsNumber((Disk / "removable").string(), Removable) && Removable == 1;
 }
 
 } // namespace zorsd

@@ -4,8 +4,10 @@
 #include <exception>
 #include <iostream>
 
+#include "card/TerminalAgent.h"
 #include "cli/Commands.h"
 #include "support/Func.h"
+#include "support/Process.h"
 
 int main(int argc, char** argv) {
     using namespace zorsd::cli;
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
     Ctx.Fs = zorsd::ProcessFormatSettings();
     // The window's settings and work files, which no command may overwrite.
     zorsd::WorkFolder = zorsd::ExistingWorkFolder("ZorSD");
+    // A person at a terminal can answer polkit's password question there.
+    if (zorsd::StandardInputIsTerminal()) zorsd::UseTerminalForPasswordQuestions();
 
     CLI::App App{"ZorSD: recordings of a ZOR call recorder card", "zorsd-cli"};
     App.set_version_flag("--version", ZORSD_VERSION, "Print the version and exit");

@@ -47,6 +47,14 @@ std::string DecodeCp1251Char(uint8_t Byte);
 std::string EscapeControlCharacters(const std::string& Utf8);
 
 // strerror text of an errno value with trailing blanks and full stops removed.
+// For ErrorWithText, the words last recorded by SetErrorWithText on this thread.
 std::string SystemErrorText(int Code);
+
+// A failure that no errno value names (the system's authorization service
+// refused, say) is reported as this code beyond errno's range, with its words
+// kept per thread: callers log SystemErrorText(GetLastError()) as for any error.
+inline constexpr int ErrorWithText = 0x20000000;
+// Records Text for this thread and sets errno to ErrorWithText.
+void SetErrorWithText(const std::string& Text);
 
 } // namespace zorsd

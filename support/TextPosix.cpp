@@ -91,6 +91,7 @@ namespace {
 } // namespace
 
 std::string SystemErrorText(int Code) {
+    if (Code == ErrorWithText) return RecordedErrorText();
     char Buf[256] = {};
     std::string Text = EscapeControlCharacters(ErrorTextOf(strerror_r(Code, Buf, sizeof Buf), Buf));
     while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 0x20 || Text.back() == '.'))

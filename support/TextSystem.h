@@ -11,4 +11,7 @@ namespace zorsd {
 bool SystemNumericSettings(const std::string& LocaleName, TFormatSettings& Fs);
 bool SystemTimeSettings(const std::string& LocaleName, TFormatSettings& Fs);
 
+// The words SetErrorWithText recorded on this thread (ErrorText.cpp).
+std::string RecordedErrorText();
+
 } // namespace zorsd

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "audio/Mmio.h"
 #include "store/builder/CardImage.h"
 #include "support/File.h"
+#include "support/Text.h"
 #include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
@@ -137,7 +140,8 @@ TEST_F(TExtractFixture, FailuresBeforeTheCopyAreLogged) {
     // The card cannot be opened: an empty work file remains.
     WriteWholeFile(Work + "record.wav", "old");
     EXPECT_FALSE(ExtractRecord(Dir.File("missing.img"), H, Work, {}, Log, SaveName));
-    EXPECT_EQ(LogLines, std::vector<std::string>{"Не удалось открыть диск для чтения..."});
+    EXPECT_EQ(LogLines, (std::vector<std::string>{"Не удалось открыть диск для чтения...",
+                                                  "Причина: " + SystemErrorText(ENOENT)}));
     EXPECT_EQ(ReadWholeFile(Work + "sdrecord.raw"), "");
     EXPECT_FALSE(FileExists(Work + "record.wav"));
     EXPECT_EQ(SaveName, "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/card/SysfsFixture.h"
@@ -66,16 +67,21 @@ TEST(DriveEntryText, NameLabelSizeAndKind) {
     for (const auto& C : Cases) EXPECT_EQ(DriveEntryText("sdb", C.Label, C.Size, C.Kind, Fs), C.Text) << C.Text;
 }
 
-TEST(EnumerateDrives, KindsFromFlagsBusesAndNamesSkippingEmptyDevices) {
+TEST(EnumerateDrives, KindsFromFlagsCardTypesAndNamesListingEmptyReaders) {
     TempDir Dir;
     TSysfsFixture Fixture(Dir);
     testkit::AddTypicalDisks(Fixture);
     const auto Drives = EnumerateDrives(Fixture.Source(), TFormatSettings{});
 
+    // The bus a disk hangs on says nothing: a USB hard disk (sde) is fixed, an
+    // SD card in an internal reader (flag 0) removable, an eMMC fixed. The
+    // empty reader sdc is listed; the unused loop1 is not.
     const std::vector<std::pair<std::string, int>> Expected = {
-        {"loop0", DRIVE_FIXED},      {"mmcblk0", DRIVE_REMOVABLE}, {"nbd0", DRIVE_REMOTE},
-        {"ram0", DRIVE_RAMDISK},     {"sda", DRIVE_FIXED},         {"sdb", DRIVE_REMOVABLE},
-        {"sdd", DRIVE_REMOVABLE},    {"sr0", DRIVE_CDROM},         {"zram0", DRIVE_RAMDISK},
+        {"loop0", DRIVE_FIXED},     {"mmcblk0", DRIVE_REMOVABLE}, {"mmcblk1", DRIVE_FIXED},
+        {"nbd0", DRIVE_REMOTE},     {"nvme0n1", DRIVE_FIXED},     {"ram0", DRIVE_RAMDISK},
+        {"sda", DRIVE_FIXED},       {"sdb", DRIVE_REMOVABLE},     {"sdc", DRIVE_REMOVABLE},
+        {"sdd", DRIVE_REMOVABLE},   {"sde", DRIVE_FIXED},         {"sr0", DRIVE_CDROM},
+        {"zram0", DRIVE_RAMDISK},
     };
     std::vector<std::pair<std::string, int>> Got;
     for (const auto& D : Drives) Got.emplace_back(D.Name, D.Kind);
@@ -87,8 +93,42 @@ TEST(EnumerateDrives, KindsFromFlagsBusesAndNamesSkippingEmptyDevices) {
 
     std::vector<std::string> Shown;
     for (const auto& D : FilterDrives(Drives, false)) Shown.push_back(D.Name);
-    EXPECT_EQ(Shown, (std::vector<std::string>{"mmcblk0", "sdb", "sdd"}));
+    EXPECT_EQ(Shown, (std::vector<std::string>{"mmcblk0", "sdb", "sdc", "sdd"}));
     EXPECT_EQ(FilterDrives(Drives, true).size(), Drives.size());
+}
+
+TEST(EnumerateDrives, CardTypeOfAnMmcDeviceOutranksItsRemovableFlag) {
+    // Internal readers report the flag 0 for SD cards; some report 1 for an
+    // eMMC. Without a card type the flag decides, as for any other disk.
+    const struct {
+        const char* CardType;
+        int Removable;
+        int Kind;
+    } Cases[] = {
+        {"SD", 0, DRIVE_REMOVABLE}, {"SD", 1, DRIVE_REMOVABLE}, {"MMC", 0, DRIVE_FIXED},
+        {"MMC", 1, DRIVE_FIXED},    {"SDIO", 1, DRIVE_FIXED},   {"", 1, DRIVE_REMOVABLE},
+        {"", 0, DRIVE_FIXED},
+    };
+    for (const auto& C : Cases) {
+        TempDir Dir;
+        TSysfsFixture Fixture(Dir);
+        Fixture.AddDisk({"mmcblk0", "platform/mmc_host/mmc0/mmc0:0001/block/mmcblk0", 1024, C.Removable, "179:0", {}},
+                        C.CardType);
+        const auto Drives = EnumerateDrives(Fixture.Source(), TFormatSettings{});
+        ASSERT_EQ(Drives.size(), 1u);
+        EXPECT_EQ(Drives[0].Kind, C.Kind) << C.CardType << " " << C.Removable;
+    }
+}
+
+TEST(EnumerateDrives, AnEmptyReaderIsListedWithoutASize) {
+    TempDir Dir;
+    TSysfsFixture Fixture(Dir);
+    testkit::AddTypicalDisks(Fixture);
+    std::vector<std::string> Texts;
+    for (const auto& D : EnumerateDrives(Fixture.Source(), TFormatSettings{})) Texts.push_back(D.Text);
+    EXPECT_NE(std::find(Texts.begin(), Texts.end(), "sdc:   REMOVABLE"), Texts.end());
+    Fixture.AddDisk({"sdf", "virtual/block/sdf", 0, 0, "8:80", {}}); // no medium and not removable: no drive
+    for (const auto& D : EnumerateDrives(Fixture.Source(), TFormatSettings{})) EXPECT_NE(D.Name, "sdf");
 }
 
 TEST(EnumerateDrives, LabelAndSizeComeFromTheDeviceOrItsPartitions) {

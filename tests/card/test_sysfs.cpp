@@ -1,5 +1,5 @@
 // The one sysfs reader: the folder of a device by its numbers, attributes of
-// a partition's disk, and the card-bus rule the volume and the drive list share.
+// a partition's disk, and the removable-media rule the volume and the drive list share.
 #include "card/Sysfs.h"
 
 #include <gtest/gtest.h>
@@ -54,20 +54,36 @@ TEST(Sysfs, FolderByNumbersAndAttributesOfAPartitionsDisk) {
     EXPECT_FALSE(SysfsNumber(SysfsBlockFolder(Root, 9, 9) + "/size", Value));
 }
 
-TEST(Sysfs, CardBusIsJudgedBelowTheRootOnly) {
+TEST(Sysfs, RemovableMediaByCardTypeOrFlagNotByBus) {
     TempDir Dir;
-    // A root whose own path has usb and mmc folders must not make every device a card reader's.
+    // A root whose own path has usb and mmc folders says nothing either.
     const std::string Root = Dir.File("usb-mmc/");
-    AddDisk(Root, "pci0000:00/0000:00:14.0/usb1/1-4/host6/block/sdb", "8:0", "8:1");
-    AddDisk(Root, "platform/soc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", "179:0", "179:1");
+    AddDisk(Root, "pci0000:00/0000:00:14.0/usb1/1-4/host6/block/sdb", "8:0", "8:1");        // USB hard disk, flag 0
+    AddDisk(Root, "pci0000:00/0000:00:14.0/usb1/1-5/host7/block/sdc", "8:32", "8:33");      // USB card reader
+    AddDisk(Root, "platform/soc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", "179:0", "179:1");  // SD card, flag 0
+    AddDisk(Root, "platform/soc/mmc_host/mmc1/mmc1:0001/block/mmcblk1", "179:32", "179:33"); // eMMC, flag 1
     AddDisk(Root, "pci0000:00/0000:00:1f.2/ata1/host0/block/sda", "8:16", "8:17");
     AddDisk(Root, "virtual/block/loop0", "7:0", "259:0");
-    EXPECT_TRUE(OnCardBus(Root, SysfsBlockFolder(Root, 8, 0)));
-    EXPECT_TRUE(OnCardBus(Root, SysfsBlockFolder(Root, 8, 1))); // a partition of a card reader's disk
-    EXPECT_TRUE(OnCardBus(Root, SysfsBlockFolder(Root, 179, 0)));
-    EXPECT_FALSE(OnCardBus(Root, SysfsBlockFolder(Root, 8, 16)));
-    EXPECT_FALSE(OnCardBus(Root, SysfsBlockFolder(Root, 7, 0)));
-    EXPECT_FALSE(OnCardBus(Root, Root + "dev/block/9:9")); // no such device
+    std::ofstream(SysfsBlockFolder(Root, 8, 32) + "/removable") << "1\n";
+    std::ofstream(SysfsBlockFolder(Root, 179, 32) + "/removable") << "1\n";
+    for (const auto& [Card, Type] : {std::pair{"mmc0:aaaa", "SD"}, std::pair{"mmc1:0001", "MMC"}}) {
+        const std::string Host = std::string("mmc") + Card[3];
+        const std::string CardFolder = Root + "devices/platform/soc/mmc_host/" + Host + "/" + Card;
+        std::ofstream(CardFolder + "/type") << Type << "\n";
+        const std::string Disk = std::string("mmcblk") + (Type == std::string("SD") ? "0" : "1");
+        fs::create_directory_symlink("../..", CardFolder + "/block/" + Disk + "/device");
+    }
+    const struct {
+        unsigned Major, Minor;
+        bool Removable;
+    } Cases[] = {
+        {8, 0, false}, {8, 1, false}, {8, 32, true},  {8, 33, true}, // a partition answers for its disk
+        {179, 0, true}, {179, 1, true}, {179, 32, false}, {8, 16, false}, {7, 0, false},
+        {9, 9, false}, // no such device
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(SysfsRemovableMedia(SysfsBlockFolder(Root, C.Major, C.Minor)), C.Removable)
+            << C.Major << ":" << C.Minor;
 }
 
 } // namespace

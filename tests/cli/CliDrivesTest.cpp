@@ -32,8 +32,8 @@ TEST(CliDrives, JsonListsEveryDriveWithItsFields) {
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     const auto List = nlohmann::json::parse(R.Out);
     ASSERT_TRUE(List.is_array());
-    ASSERT_EQ(List.size(), 9u);
-    const auto& Sdb = List[5];
+    ASSERT_EQ(List.size(), 13u);
+    const auto& Sdb = List[7];
     EXPECT_EQ(Sdb["path"], Fixture.Root() + "dev/sdb");
     EXPECT_EQ(Sdb["name"], "sdb");
     EXPECT_EQ(Sdb["label"], "ZOR CARD");
@@ -41,7 +41,7 @@ TEST(CliDrives, JsonListsEveryDriveWithItsFields) {
     EXPECT_EQ(Sdb["kind"], 2);
     EXPECT_EQ(Sdb["kind_text"], "REMOVABLE");
     EXPECT_EQ(Sdb["text"], "sdb: ZOR CARD  REMOVABLE");
-    EXPECT_EQ(List[7]["kind_text"], "CDROM");
+    EXPECT_EQ(List[11]["kind_text"], "CDROM");
 }
 
 TEST(CliDrives, ControlCharactersOfALabelNeverReachTheTerminal) {
@@ -69,7 +69,7 @@ TEST(CliDrives, TextListsRemovableDrivesUnlessAllAreAsked) {
 
     const auto Removable = RunCli(FixtureArgs(Fixture, {"drives"}));
     EXPECT_EQ(Removable.ExitCode, 0) << Removable.Err;
-    EXPECT_EQ(Removable.Out, "mmcblk0: SDHC  REMOVABLE\nsdb:   REMOVABLE\nsdd:   REMOVABLE\n");
+    EXPECT_EQ(Removable.Out, "mmcblk0: SDHC  REMOVABLE\nsdb:   REMOVABLE\nsdc:   REMOVABLE\nsdd:   REMOVABLE\n");
     EXPECT_EQ(Removable.Err, "");
 
     const auto All = RunCli(FixtureArgs(Fixture, {"drives", "--all"}));

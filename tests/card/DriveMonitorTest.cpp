@@ -1,0 +1,57 @@
+// The drive monitor with the real parts: udisks2's signals, udev's events, or
+// the kernel's own when no udevd runs. A loop device attached and detached
+// makes its descriptor readable each time.
+#include "card/DriveMonitor.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <string>
+
+#include "tests/testkit/MachineSkip.h"
+#include "tests/card/LoopDevice.h"
+#include "tests/testkit/TempDir.h"
+#include "tests/testkit/UdisksRig.h"
+
+namespace zorsd {
+namespace {
+
+using testkit::TUdisksRig;
+
+// Waits up to 30 s for a reported change and takes it.
+bool ChangeReported(TDriveMonitor& Monitor) {
+    pollfd Fd{Monitor.ChangeDescriptor(), POLLIN, 0};
+    if (poll(&Fd, 1, 30000) != 1) return false;
+    Monitor.Acknowledge();
+    return true;
+}
+
+TEST(DriveMonitor, ReportsALoopDeviceAttachedAndDetachedFromEachSource) {
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "the disk services and loop devices need root";
+    testkit::TempDir Dir;
+    testkit::WriteWholeFile(Dir.File("disk.img"), std::string(1 << 20, 'm'));
+    const struct {
+        const char* Source;
+        TUdisksRig::TParts Parts;
+    } Cases[] = {
+        {"udisks2", {.Polkit = false}},
+        {"udev", {.Udisks = false, .Polkit = false}},
+        {"udev", {.Udev = false, .Udisks = false, .Polkit = false}}, // the kernel's events
+    };
+    for (const auto& C : Cases) {
+        TUdisksRig Rig(C.Parts);
+        if (!Rig.Missing().empty()) ZORSD_MACHINE_SKIP() << "udisks2 cannot run here: " << Rig.Missing();
+        TDriveMonitor Monitor;
+        ASSERT_EQ(Monitor.Source(), C.Source);
+        ASSERT_GE(Monitor.ChangeDescriptor(), 0);
+        {
+            testkit::TLoopDevice Loop(Dir.File("disk.img"));
+            if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device";
+            EXPECT_TRUE(ChangeReported(Monitor)) << C.Source << ": attach of " << Loop.Path();
+        }
+        EXPECT_TRUE(ChangeReported(Monitor)) << C.Source << ": detach";
+    }
+}
+
+} // namespace
+} // namespace zorsd

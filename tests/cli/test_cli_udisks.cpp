@@ -1,0 +1,365 @@
+// An ordinary user (nobody, without rights on the loop device's node) reads,
+// saves, backs up and restores a card through udisks2, with the real bus,
+// udevd, udisksd and polkitd of this machine started by the test; and the
+// drive list follows a loop device attached and detached.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/testkit/MachineSkip.h"
+#include "tests/card/LoopDevice.h"
+#include "tests/cli/CliRun.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+#include "tests/testkit/UdisksRig.h"
+
+extern char** environ;
+
+namespace zorsd {
+namespace {
+
+using testkit::ReadWholeFile;
+using testkit::RunCli;
+using testkit::TCliResult;
+using testkit::TempDir;
+using testkit::TLoopDevice;
+using testkit::TUdisksRig;
+
+#define RIG_OR_SKIP(Rig) \
+    if (!(Rig).Missing().empty()) ZORSD_MACHINE_SKIP() << "udisks2 cannot run here: " << (Rig).Missing()
+#define LOOP_OR_SKIP(Loop) \
+    if (!(Loop).Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
+
+std::string ReadDevice(const std::string& Path, size_t Bytes) {
+    std::string Data(Bytes, '\0');
+    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) return "";
+    const ssize_t N = pread(Fd, Data.data(), Bytes, 0);
+    close(Fd);
+    Data.resize(N > 0 ? static_cast<size_t>(N) : 0);
+    return Data;
+}
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& Folder) {
+    std::map<std::string, std::string> Files;
+    std::error_code Ec;
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ec))
+        Files[Entry.path().filename().string()] = ReadWholeFile(Entry.path().string());
+    return Files;
+}
+
+class CliUdisks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "the disk services and loop devices need root";
+        chmod(Dir.Path().c_str(), 0777); // nobody writes its outputs here
+        Card = testkit::TCardBuilder(4).FileSystemTable({{1, 3}, {5, 6}}).Recording(1).Recording(3, 6).Write(
+            Dir.File("card.img"));
+        // A second card whose file-system area differs, for a restore that shows.
+        Other = testkit::TCardBuilder(4).FileSystemTable({{2, 2}, {7, 9}, {11, 12}}).Write(Dir.File("other.img"));
+        ASSERT_EQ(RunCli({"backup", Other, Dir.File("other.zrs")}).ExitCode, 0);
+    }
+    // Runs the CLI as nobody.
+    TCliResult RunAsNobody(const std::vector<std::string>& Args) {
+        TCliResult Result;
+        testsupport::AsUnprivileged([&] {
+            const TCliResult R = RunCli(Args);
+            // The child reports through its exit status; the texts travel in a file.
+            testkit::WriteWholeFile(Dir.File("nobody.out"), R.Out);
+            testkit::WriteWholeFile(Dir.File("nobody.err"), R.Err);
+            testkit::WriteWholeFile(Dir.File("nobody.status"), std::to_string(R.ExitCode));
+        });
+        Result.Out = ReadWholeFile(Dir.File("nobody.out"));
+        Result.Err = ReadWholeFile(Dir.File("nobody.err"));
+        Result.ExitCode = std::stoi("0" + ReadWholeFile(Dir.File("nobody.status")));
+        return Result;
+    }
+    void ExpectNoRightsOnTheNode(const std::string& Node) {
+        testsupport::AsUnprivileged([&] {
+            errno = 0;
+            EXPECT_LT(open(Node.c_str(), O_RDONLY | O_CLOEXEC), 0) << "nobody can read " << Node << " directly";
+            EXPECT_EQ(errno, EACCES);
+        });
+    }
+
+    TempDir Dir;
+    std::string Card, Other;
+};
+
+TEST_F(CliUdisks, GrantedUserScansSavesBacksUpAndRestoresTheCard) {
+    TUdisksRig Rig({});
+    RIG_OR_SKIP(Rig);
+    TLoopDevice Loop(Card);
+    LOOP_OR_SKIP(Loop);
+    ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
+    ExpectNoRightsOnTheNode(Loop.Path());
+
+    const TCliResult Scan = RunAsNobody({"scan", Loop.Path()});
+    EXPECT_EQ(Scan.ExitCode, 0) << Scan.Err;
+    EXPECT_EQ(Scan.Out, RunCli({"scan", Card}).Out);
+
+    ASSERT_EQ(RunCli({"export", Card, "--out", Dir.File("wav-image")}).ExitCode, 0);
+    const TCliResult Export = RunAsNobody({"export", Loop.Path(), "--out", Dir.File("wav-loop")});
+    EXPECT_EQ(Export.ExitCode, 0) << Export.Err;
+    EXPECT_EQ(FolderFiles(Dir.File("wav-loop")), FolderFiles(Dir.File("wav-image")));
+    EXPECT_EQ(FolderFiles(Dir.File("wav-loop")).size(), 2u);
+
+    ASSERT_EQ(RunCli({"backup", Card, Dir.File("card.zrs")}).ExitCode, 0);
+    const TCliResult Backup = RunAsNobody({"backup", Loop.Path(), Dir.File("loop.zrs")});
+    EXPECT_EQ(Backup.ExitCode, 0) << Backup.Err;
+    EXPECT_EQ(ReadWholeFile(Dir.File("loop.zrs")), ReadWholeFile(Dir.File("card.zrs")));
+
+    const TCliResult Restore = RunAsNobody({"restore", "--yes", Loop.Path(), Dir.File("other.zrs")});
+    EXPECT_EQ(Restore.ExitCode, 0) << Restore.Err;
+    ASSERT_EQ(RunCli({"backup", Loop.Path(), Dir.File("after.zrs")}).ExitCode, 0);
+    EXPECT_EQ(ReadWholeFile(Dir.File("after.zrs")), ReadWholeFile(Dir.File("other.zrs")));
+}
+
+TEST_F(CliUdisks, GrantedWriteToAMountedCardIsRefused) {
+    TUdisksRig Rig({});
+    RIG_OR_SKIP(Rig);
+    testkit::WriteWholeFile(Dir.File("fs.img"), std::string(8 << 20, '\0'));
+    TLoopDevice Loop(Dir.File("fs.img"));
+    LOOP_OR_SKIP(Loop);
+    if (std::system(("mkfs.ext2 -q -F " + Loop.Path() + " >/dev/null 2>&1").c_str()) != 0)
+        ZORSD_MACHINE_SKIP() << "mkfs.ext2 is not available";
+    std::filesystem::create_directory(Dir.File("mnt"));
+    if (mount(Loop.Path().c_str(), Dir.File("mnt").c_str(), "ext2", 0, nullptr) != 0)
+        ZORSD_MACHINE_SKIP() << "mounting is not permitted here";
+    // The first 1024 bytes lie before the ext2 superblock: only the restore could change them.
+    const std::string BootArea = ReadDevice(Loop.Path(), 1024);
+
+    const TCliResult Restore = RunAsNobody({"restore", "--yes", Loop.Path(), Dir.File("other.zrs")});
+    const std::string BootAreaAfter = ReadDevice(Loop.Path(), 1024);
+    umount(Dir.File("mnt").c_str());
+    EXPECT_EQ(Restore.ExitCode, 1);
+    EXPECT_NE(Restore.Err.find("Не удалось открыть диск для записи...\n"
+                               "Диск занят: он смонтирован или открыт другой программой (Device or resource busy)"),
+              std::string::npos)
+        << Restore.Err;
+    EXPECT_TRUE(BootAreaAfter == BootArea) << "the mounted card was written";
+}
+
+TEST_F(CliUdisks, RefusalsAreLoggedInWordsAndNothingIsWritten) {
+    const struct {
+        TUdisksRig::TPolkitRule Rule;
+        const char* Reason;
+    } Cases[] = {
+        {TUdisksRig::RefuseNobody, "polkit не разрешает"},
+        // No rule: polkit wants a password, and no agent runs to ask it.
+        {TUdisksRig::NoRule, "нужен пароль, но нет агента polkit, который его спросит"},
+    };
+    for (const auto& C : Cases) {
+        TUdisksRig Rig({.Rule = C.Rule});
+        RIG_OR_SKIP(Rig);
+        TLoopDevice Loop(Card);
+        LOOP_OR_SKIP(Loop);
+        ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
+        const std::string Before = ReadWholeFile(Card);
+
+        const TCliResult Scan = RunAsNobody({"scan", Loop.Path()});
+        EXPECT_EQ(Scan.ExitCode, 1);
+        EXPECT_NE(Scan.Err.find(std::string("Не удалось открыть диск для чтения...\n"
+                                            "Причина: Нет прав на чтение карты: ") +
+                                C.Reason),
+                  std::string::npos)
+            << Scan.Err;
+
+        const TCliResult Restore = RunAsNobody({"restore", "--yes", Loop.Path(), Dir.File("other.zrs")});
+        EXPECT_EQ(Restore.ExitCode, 1);
+        EXPECT_NE(Restore.Err.find(std::string("Не удалось открыть диск для записи...\n"
+                                               "Причина: Нет прав на запись карты: ") +
+                                   C.Reason),
+                  std::string::npos)
+            << Restore.Err;
+        EXPECT_TRUE(ReadWholeFile(Card) == Before) << "the card was written";
+    }
+}
+
+// Processes of the user nobody named Name.
+int NobodysProcesses(const std::string& Name) {
+    int Count = 0;
+    std::error_code Ec;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc", Ec)) {
+        struct stat St {};
+        if (ReadWholeFile(Entry.path().string() + "/comm") == Name + "\n" &&
+            stat(Entry.path().c_str(), &St) == 0 && St.st_uid == 65534)
+            ++Count;
+    }
+    return Count;
+}
+
+TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
+    TUdisksRig Rig({.Rule = TUdisksRig::NoRule});
+    RIG_OR_SKIP(Rig);
+    TLoopDevice Loop(Card);
+    LOOP_OR_SKIP(Loop);
+    ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
+    testsupport::AsUnprivileged([&] {
+        int Master = -1;
+        const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
+        ASSERT_GE(Pid, 0);
+        if (Pid == 0) {
+            std::string Cli = testkit::CliPath(), Command = "scan", Node = Loop.Path();
+            char* Argv[] = {Cli.data(), Command.data(), Node.data(), nullptr};
+            setenv("LC_ALL", "C", 1);
+            execv(Argv[0], Argv);
+            _exit(127);
+        }
+        // Where polkit hands the question to the agent, it asks for a password:
+        // a wrong one waits on the line. Elsewhere nobody asks.
+        (void)!write(Master, "wrong\n", 6);
+        std::string Out;
+        char Buf[512];
+        for (;;) {
+            pollfd Fd{Master, POLLIN, 0};
+            if (poll(&Fd, 1, 120000) != 1) break;
+            const ssize_t N = read(Master, Buf, sizeof Buf);
+            if (N <= 0) break;
+            Out.append(Buf, static_cast<size_t>(N));
+        }
+        kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
+        int Status = 0;
+        waitpid(Pid, &Status, 0);
+        close(Master);
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Out;
+        EXPECT_NE(Out.find("Нет прав на чтение карты: "), std::string::npos) << Out;
+        EXPECT_EQ(NobodysProcesses("pkttyagent"), 0) << "the text agent outlived the program";
+    });
+}
+
+TEST_F(CliUdisks, WithoutTheDaemonTheDirectOpensReasonStays) {
+    TLoopDevice Loop(Card);
+    LOOP_OR_SKIP(Loop);
+    const auto Check = [&](const char* Setting) {
+        const TCliResult Scan = RunAsNobody({"scan", Loop.Path()});
+        EXPECT_EQ(Scan.ExitCode, 1) << Setting;
+        EXPECT_NE(Scan.Err.find("Не удалось открыть диск для чтения...\nПричина: Permission denied\n"),
+                  std::string::npos)
+            << Setting << ": " << Scan.Err;
+    };
+    {
+        // A bus without udisks2 (and without activation, which would start it).
+        TUdisksRig Rig({.Udev = false, .Udisks = false, .Polkit = false});
+        RIG_OR_SKIP(Rig);
+        Check("a bus without udisks2");
+    }
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + Dir.File("no-bus")).c_str(), 1);
+    Check("no system bus");
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+// zorsd-cli drives --watch as a process of its own, stopped by its PID.
+class TWatch {
+public:
+    explicit TWatch(const std::string& OutPath) : FOut(OutPath) {
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, (OutPath + ".err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string Cli = testkit::CliPath();
+        std::vector<std::string> Store = {Cli, "drives", "--watch", "--all", "--json"};
+        std::vector<char*> Argv;
+        for (auto& A : Store) Argv.push_back(A.data());
+        Argv.push_back(nullptr);
+        if (posix_spawn(&FPid, Cli.c_str(), &Actions, nullptr, Argv.data(), environ) != 0) FPid = -1;
+        posix_spawn_file_actions_destroy(&Actions);
+    }
+    ~TWatch() {
+        if (FPid > 0) Stop();
+    }
+    // SIGTERM, then the exit status (128 + signal when it was killed).
+    int Stop() {
+        kill(FPid, SIGTERM);
+        int Status = 0;
+        waitpid(FPid, &Status, 0);
+        FPid = -1;
+        return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    }
+    std::vector<std::string> Lists() const {
+        std::string Text = ReadWholeFile(FOut);
+        Text.erase(Text.rfind('\n') == std::string::npos ? 0 : Text.rfind('\n') + 1); // a line being written
+        std::vector<std::string> Lines;
+        std::istringstream In(Text);
+        std::string Line;
+        while (std::getline(In, Line)) Lines.push_back(Line);
+        return Lines;
+    }
+    // Waits until a printed list satisfies Wanted; false after 30 s.
+    template <typename TWanted>
+    bool WaitFor(TWanted Wanted) const {
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < Deadline) {
+            const auto Lines = Lists();
+            if (!Lines.empty() && Wanted(Lines)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool Running() const { return FPid > 0; }
+
+private:
+    std::string FOut;
+    pid_t FPid = -1;
+};
+
+TEST(CliDrivesWatch, FollowsALoopDeviceAttachedAndDetached) {
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "the disk services and loop devices need root";
+    TempDir Dir;
+    testkit::WriteWholeFile(Dir.File("disk.img"), std::string(1 << 20, 'z'));
+    const struct {
+        const char* Source;
+        TUdisksRig::TParts Parts;
+    } Cases[] = {
+        {"udisks2", {.Polkit = false}},
+        {"udev", {.Udisks = false, .Polkit = false}},
+    };
+    for (const auto& C : Cases) {
+        TUdisksRig Rig(C.Parts);
+        RIG_OR_SKIP(Rig);
+        TWatch Watch(Dir.File(std::string("watch-") + C.Source));
+        ASSERT_TRUE(Watch.Running());
+        ASSERT_TRUE(Watch.WaitFor([](const auto&) { return true; })) << C.Source << ": no first list";
+
+        std::string Name;
+        {
+            TLoopDevice Loop(Dir.File("disk.img"));
+            LOOP_OR_SKIP(Loop);
+            Name = "\"name\":\"" + Loop.Path().substr(5) + "\"";
+            EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) != std::string::npos; }))
+                << C.Source << ": the attached " << Loop.Path() << " was not listed";
+            // udisks2 has no drive for a loop device: the sysfs kind stands.
+            const std::string Entry = "\"text\":\"" + Loop.Path().substr(5) + ":   FIXED\"";
+            EXPECT_NE(Watch.Lists().back().find(Entry), std::string::npos) << C.Source << ": " << Watch.Lists().back();
+        }
+        EXPECT_TRUE(Watch.WaitFor([&](const auto& L) {
+            return L.size() >= 3 && L.back().find(Name) == std::string::npos;
+        })) << C.Source << ": the detached loop device stayed listed";
+        EXPECT_EQ(Watch.Stop(), 0) << C.Source;
+        const auto Lists = Watch.Lists();
+        ASSERT_GE(Lists.size(), 3u);
+        EXPECT_EQ(Lists.front().find(Name), std::string::npos) << C.Source;
+    }
+}
+
+} // namespace
+} // namespace zorsd
