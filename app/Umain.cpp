@@ -115,6 +115,7 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     FormatSettings = ProcessFormatSettings();
     FSkinName = DefaultSkinName;
 
+    FScans = std::make_unique<TScanWorkers>();
     BuildLayout();
     BuildMenus();
 
@@ -143,11 +144,10 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
 TFormMainSd::~TFormMainSd()
 {
     // A worker still running must not reach a window being torn down.
-    if (FScanThread)
-        FScanThread->Orphan();
-    FScanThread.reset();
-    JoinRetiredScans();
+    FScans.reset();
 }
+
+ThreadSd* TFormMainSd::ScanThread() const { return FScans->Current(); }
 
 void TFormMainSd::BuildLayout()
 {

@@ -2,7 +2,7 @@
 // show results. The definitions are spread over app/Umain*.cpp by concern:
 //   Umain.cpp          construction, layout, start-up, shutdown, skins, help
 //   UmainDrives.cpp    drive list and chosen card
-//   UmainScan.cpp      scan worker (ThreadSd), recording list, status bar
+//   UmainScan.cpp      scan, recording list, status bar (the worker: ThreadSd)
 //   UmainCommands.cpp  menus, view styles, keyboard, row click, resize, debug log
 //   UmainPlayer.cpp    play panel, player, queued start, position timer, waveform click
 //   UmainSave.cpp      saving recordings
@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "card/Disk.h"
 #include "support/Text.h"
@@ -41,6 +40,7 @@ class TDialogs;
 class TPlayer;
 class TFrameWave;
 class TRecordList;
+class TScanWorkers;
 class ThreadSd;
 
 // What the window takes from the outside world; tests give their own.
@@ -190,7 +190,7 @@ public:
 
     TDialogs& Dialogs() const { return *FDialogs; }
     TPlayer& Player() const { return *FPlayer; }
-    ThreadSd* ScanThread() const { return FScanThread.get(); }
+    ThreadSd* ScanThread() const;
 
 signals:
     // A row's recording was extracted and made ready to play.
@@ -208,10 +208,7 @@ private:
     TDialogs* FDialogs = nullptr;
     TPlayer* FPlayer = nullptr;
     std::unique_ptr<TPlayer> FOwnedPlayer;
-    std::unique_ptr<ThreadSd> FScanThread;
-    // Workers stopped from inside one of their own calls: they cannot be
-    // waited for there; they end on their own and are joined later.
-    std::vector<std::unique_ptr<ThreadSd>> FRetiredScans;
+    std::unique_ptr<TScanWorkers> FScans;
     bool FClosed = false;
     bool FStartedUp = false;    // FormCreate has run
     bool FCloseWaiting = false; // a close came before that
@@ -233,7 +230,6 @@ private:
     void BuildLayout();
     void BuildMenus();
     void ApplyHints(bool On);
-    void JoinRetiredScans();
     void HoldListPainting(bool Hold);
 };
 

@@ -1,128 +1,16 @@
-// The scan worker, the recording list it fills and the status bar.
+// The scan, the recording list it fills and the status bar; the worker and
+// its relay are in ThreadSd.
 #include "app/Umain.h"
 
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QTimer>
-
-#include <chrono>
 
 #include "app/RecordList.h"
 #include "app/ThreadSd.h"
 #include "store/RecordHeader.h"
 
 namespace zorsd {
-
-// ---------------------------------------------------------------- ThreadSd
-
-ThreadSd::ThreadSd(TFormMainSd* Form, const std::string& Path, int32_t Sectors)
-    : DrivePath(Path), TotalSectors(Sectors), FForm(Form)
-{
-}
-
-ThreadSd::~ThreadSd()
-{
-    Terminate();
-    if (FThread.joinable()) {
-        try {
-            WaitFor();
-        } catch (...) {
-            // A call failed while the window was going away; nothing is left to show it.
-        }
-    }
-}
-
-void ThreadSd::Start()
-{
-    FThread = std::thread([this] {
-        RunScan(DrivePath, TotalSectors, *this, FTerminated);
-        FFinished = true;
-        std::lock_guard Lock(FMutex);
-        FChanged.notify_all();
-    });
-}
-
-// Worker: hand the call to the window thread and wait until it has run.
-void ThreadSd::Synchronize(std::function<void()> Call)
-{
-    std::unique_lock Lock(FMutex);
-    FPending = std::move(Call);
-    FCallDone = false;
-    QMetaObject::invokeMethod(&FWaker, [this] { RunPending(); }, Qt::QueuedConnection);
-    FChanged.notify_all(); // a window thread in WaitFor runs it at once
-    FChanged.wait(Lock, [this] { return FCallDone; });
-}
-
-// Window thread: run the call the worker waits on, if any.
-void ThreadSd::RunPending()
-{
-    std::function<void()> Call;
-    {
-        std::lock_guard Lock(FMutex);
-        if (!FPending)
-            return;
-        Call = std::move(FPending);
-        FPending = nullptr;
-    }
-    std::exception_ptr Error;
-    FInCall = true;
-    try {
-        if (FForm && !FOrphaned)
-            Call();
-    } catch (...) {
-        Error = std::current_exception();
-    }
-    FInCall = false;
-    {
-        std::lock_guard Lock(FMutex);
-        FCallDone = true;
-    }
-    FChanged.notify_all();
-    if (Error)
-        std::rethrow_exception(Error);
-}
-
-void ThreadSd::WaitFor()
-{
-    std::exception_ptr Error;
-    while (!FFinished) {
-        try {
-            RunPending();
-        } catch (...) {
-            if (!Error)
-                Error = std::current_exception();
-        }
-        std::unique_lock Lock(FMutex);
-        FChanged.wait_for(Lock, std::chrono::milliseconds(10), [this] { return FFinished || FPending; });
-    }
-    if (FThread.joinable())
-        FThread.join();
-    if (Error)
-        std::rethrow_exception(Error);
-}
-
-void ThreadSd::ShowScanProgress(int32_t Progress)
-{
-    Synchronize([this, Progress] { FForm->ScanShowProgress(Progress); });
-}
-
-void ThreadSd::ShowScanMessage(const std::string& Message)
-{
-    Synchronize([this, &Message] { FForm->ScanShowMessage(Message); });
-}
-
-void ThreadSd::AddRecordRow(const uint8_t* SectorBuffer)
-{
-    Synchronize([this, SectorBuffer] { FForm->ScanAddRecordRow(SectorBuffer); });
-}
-
-void ThreadSd::ShowScanStatistics()
-{
-    Synchronize([this] { FForm->ScanShowStatistics(); });
-}
-
-// ------------------------------------------------------------ the window
 
 void TFormMainSd::ButtonFindSDClick()
 {
@@ -137,8 +25,7 @@ void TFormMainSd::ButtonFindSDClick()
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     HoldListPainting(true);
-    FScanThread = std::make_unique<ThreadSd>(this, DrivePath, TotalSectors);
-    FScanThread->Start();
+    FScans->Start(this, DrivePath, TotalSectors);
 }
 
 void TFormMainSd::ResetRecordView()
@@ -153,37 +40,8 @@ void TFormMainSd::ResetRecordView()
     PanelPlay->hide();
 }
 
-// Stops the running scan and waits for it; its end-of-scan calls run
-// during the wait. From inside one of its own calls the worker cannot be
-// waited for: it is told to stop, its later calls are dropped, and it is
-// joined once it has ended.
-void TFormMainSd::StopScan(bool Discard)
-{
-    if (!FScanThread)
-        return;
-    FScanThread->Terminate();
-    if (FScanThread->InCall()) {
-        FScanThread->Orphan();
-        FRetiredScans.push_back(std::move(FScanThread));
-        return;
-    }
-    FScanThread->WaitFor();
-    JoinRetiredScans();
-    if (Discard)
-        FScanThread.reset();
-}
-
-void TFormMainSd::JoinRetiredScans()
-{
-    for (auto It = FRetiredScans.begin(); It != FRetiredScans.end();) {
-        if ((*It)->InCall()) {
-            ++It;
-            continue;
-        }
-        (*It)->WaitFor();
-        It = FRetiredScans.erase(It);
-    }
-}
+// Stops the running scan and waits for it (see TScanWorkers).
+void TFormMainSd::StopScan(bool Discard) { FScans->Stop(Discard); }
 
 void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer)
 {
@@ -234,7 +92,8 @@ void TFormMainSd::HoldListPainting(bool Hold)
 
 void TFormMainSd::ScanShowStatistics()
 {
-    const int32_t Slots = FScanThread ? SlotCountOf(FScanThread->TotalSectors) : SlotCountOf(TotalSectors);
+    ThreadSd* Scan = FScans->Current();
+    const int32_t Slots = Scan ? SlotCountOf(Scan->TotalSectors) : SlotCountOf(TotalSectors);
     const int Rows = ListView1->Count();
     if (Slots != 0)
         StatusPanels[2]->setText(QStringLiteral("Использовано: ") +
