@@ -3,9 +3,10 @@
 #include "app/Umain.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 
+#include "app/DrivePanel.h"
+#include "app/PlayPanel.h"
 #include "app/RecordList.h"
 #include "app/ThreadSd.h"
 #include "store/RecordHeader.h"
@@ -18,12 +19,10 @@ void TFormMainSd::ButtonFindSDClick()
     if (TotalSectors == 0)
         return;
     const int32_t Slots = SlotCountOf(TotalSectors);
-    StatusPanels[0]->setText(QStringLiteral("Записей: 0"));
-    StatusPanels[1]->setText(QStringLiteral("Всего: %1").arg(Slots));
-    StatusPanels[2]->clear();
-    ProgressBar1->setRange(0, Slots);
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
+    FStatusPanels[0]->setText(QStringLiteral("Записей: 0"));
+    FStatusPanels[1]->setText(QStringLiteral("Всего: %1").arg(Slots));
+    FStatusPanels[2]->clear();
+    FPanelTop->StartProgress(Slots);
     HoldListPainting(true);
     FScans->Start(this, DrivePath, TotalSectors);
 }
@@ -33,11 +32,11 @@ void TFormMainSd::ResetRecordView()
     OpenPlayerFile(QString());
     StopScan(true);
     HoldListPainting(false);
-    ListView1->Clear();
-    for (QLabel* Panel : StatusPanels)
+    FListView1->Clear();
+    for (QLabel* Panel : FStatusPanels)
         Panel->clear();
-    ProgressBar1->hide();
-    PanelPlay->hide();
+    FPanelTop->HideProgress();
+    FPanelPlay->hide();
 }
 
 // Stops the running scan and waits for it (see TScanWorkers).
@@ -50,9 +49,9 @@ void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer)
                         QString::fromStdString(StartTimeText(H, FormatSettings)),
                         QString::fromStdString(DurationText(H, FormatSettings)), QString::fromStdString(SizeText(H))};
     // One appendRow of the whole row: one change of the view per recording.
-    ListView1->AddRow(QString::fromStdString(RecordCaption(H)), SectorBuffer, Columns);
-    StatusPanels[0]->setText(QStringLiteral("Записей: %1").arg(ListView1->Count()));
-    StatusPanels[1]->setText(QStringLiteral("Всего записей: %1").arg(SlotCountOf(TotalSectors)));
+    FListView1->AddRow(QString::fromStdString(RecordCaption(H)), SectorBuffer, Columns);
+    FStatusPanels[0]->setText(QStringLiteral("Записей: %1").arg(FListView1->Count()));
+    FStatusPanels[1]->setText(QStringLiteral("Всего записей: %1").arg(SlotCountOf(TotalSectors)));
 }
 
 void TFormMainSd::ScanShowMessage(const std::string& Message) { AddDebugLine(Message); }
@@ -60,10 +59,9 @@ void TFormMainSd::ScanShowMessage(const std::string& Message) { AddDebugLine(Mes
 void TFormMainSd::ScanShowProgress(int32_t Progress)
 {
     if (Progress >= 0) {
-        ProgressBar1->setValue(Progress);
+        FPanelTop->SetProgress(Progress);
     } else {
-        ProgressBar1->setValue(0);
-        ProgressBar1->hide();
+        FPanelTop->StopProgress();
         HoldListPainting(false);
     }
 }
@@ -76,17 +74,17 @@ void TFormMainSd::HoldListPainting(bool Hold)
         FListPaintTimer = new QTimer(this);
         FListPaintTimer->setInterval(150);
         connect(FListPaintTimer, &QTimer::timeout, this, [this] {
-            ListView1->setUpdatesEnabled(true);
-            ListView1->repaint();
-            ListView1->setUpdatesEnabled(false);
+            FListView1->setUpdatesEnabled(true);
+            FListView1->repaint();
+            FListView1->setUpdatesEnabled(false);
         });
     }
     if (Hold) {
-        ListView1->setUpdatesEnabled(false);
+        FListView1->setUpdatesEnabled(false);
         FListPaintTimer->start();
     } else if (FListPaintTimer->isActive()) {
         FListPaintTimer->stop();
-        ListView1->setUpdatesEnabled(true);
+        FListView1->setUpdatesEnabled(true);
     }
 }
 
@@ -94,15 +92,15 @@ void TFormMainSd::ScanShowStatistics()
 {
     ThreadSd* Scan = FScans->Current();
     const int32_t Slots = Scan ? SlotCountOf(Scan->TotalSectors) : SlotCountOf(TotalSectors);
-    const int Rows = ListView1->Count();
+    const int Rows = FListView1->Count();
     if (Slots != 0)
-        StatusPanels[2]->setText(QStringLiteral("Использовано: ") +
+        FStatusPanels[2]->setText(QStringLiteral("Использовано: ") +
                                  QString::fromStdString(FormatFixed1(Rows * 100.0 / Slots, FormatSettings)) +
                                  QStringLiteral(" %"));
     if (Rows == 0)
         return;
-    if (ListView1->SelectedCount() == 0)
-        ListView1->SelectRow(0);
+    if (FListView1->SelectedCount() == 0)
+        FListView1->SelectRow(0);
     ListView1Click();
 }
 
