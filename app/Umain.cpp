@@ -242,20 +242,10 @@ bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event)
     auto* Widget = Watched->isWidgetType() ? static_cast<QWidget*>(Watched) : nullptr;
     switch (Event->type()) {
     case QEvent::KeyPress: {
-        // Seen once, by the first widget that gets it (the focused one, or
-        // the target of a key sent directly); its parents see it again only
-        // when it propagates.
-        QWidget* Focus = QApplication::focusWidget();
-        if (!Widget || Widget->window() != this || (Focus && Focus != Widget && Widget->isAncestorOf(Focus)))
-            break;
         auto* Key = static_cast<QKeyEvent*>(Event);
-        if (Event == FKeyEvent && Key->timestamp() == FKeyStamp && FKeyTarget && FKeyTarget != Widget &&
-            Widget->isAncestorOf(FKeyTarget))
+        if (!FKeyPreview.FirstSight(this, Widget, Key))
             break;
-        FKeyEvent = Event;
-        FKeyStamp = Key->timestamp();
-        FKeyTarget = Widget;
-        if (Key->key() == Qt::Key_F1) {
+        if (WindowKeyCommand(Key) == TKeyCommand::Help) {
             ShowHelp();
             return true;
         }

@@ -6,12 +6,13 @@
 //   DebugPanel    the debug log
 //   PlayPanel     Play, Stop, Save, the position bar and the waveform
 //   MainMenus     the menu bar and the context menus
+//   KeyRouting    which key goes where, and the window's key handlers
 //   ThreadSd      the scan worker and its relay to the window thread
 // The handlers are spread over app/Umain*.cpp by concern:
 //   Umain.cpp          construction, start-up, shutdown, skins, help
 //   UmainDrives.cpp    drive list and chosen card
 //   UmainScan.cpp      scan, recording list, status bar
-//   UmainCommands.cpp  menu commands, view styles, keyboard, row click, resize, debug log
+//   UmainCommands.cpp  menu commands, view styles, row click, resize, debug log
 //   UmainPlayer.cpp    player, queued start, position timer, seeks, extraction
 //   UmainSave.cpp      saving recordings
 //   UmainImage.cpp     file-system image backup and restore
@@ -19,12 +20,12 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 #include <string>
 
+#include "app/KeyRouting.h"
 #include "card/Disk.h"
 #include "support/Text.h"
 
@@ -105,7 +106,7 @@ public:
     void mAboutClick();
     void D1Click();
 
-    // --- keys (UmainCommands.cpp)
+    // --- keys (KeyRouting.cpp)
     void FormKeyDown(const QKeyEvent* Event);      // the window sees every key press first
     void ListView1KeyUp(int Key, Qt::KeyboardModifiers Shift);
     // The Latin letter of the physical key (Qt::Key_A..Key_Z) whatever the
@@ -194,12 +195,7 @@ private:
     bool FCloseWaiting = false; // a close came before that
     QString FSkinName;
     bool FHintsOn = true;
-    // The key press last handled and the control that first got it: a command
-    // that opens a dialog moves the focus away, and the same press then climbs
-    // to that control's parents, which must not run the command again.
-    const QEvent* FKeyEvent = nullptr;
-    quint64 FKeyStamp = 0;
-    QPointer<QWidget> FKeyTarget;
+    TKeyPreview FKeyPreview;
     // While a scan adds rows, the list is painted by this timer a few times
     // a second instead of once per row.
     QTimer* FListPaintTimer = nullptr;
