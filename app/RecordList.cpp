@@ -1,5 +1,7 @@
 #include "app/RecordList.h"
 
+#include "app/KeyRouting.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -8,7 +10,6 @@
 #include <QPainterPath>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -25,13 +26,6 @@ struct TColumn {
     int Width;
     Qt::Alignment Align;
 };
-
-// How long a key release is held back for the press that would make it one
-// of a held key's repeats. X sends a repeat as a release and a press stamped
-// with the same time, and without Qt's auto-repeat flag when the press was
-// not yet queued as the release was handled; a person's next press of the
-// key comes far later than this.
-constexpr int RepeatWaitMs = 50;
 
 const TColumn Columns[] = {
     {"Название", 150, Qt::AlignLeft | Qt::AlignVCenter},
@@ -105,12 +99,9 @@ TRecordList::TRecordList(QWidget* Parent)
       FIconView(new TReleaseReportingView<QListView>(this, [this] { ReportRelease(); })),
       FReportView(new TReleaseReportingView<QTableView>(this, [this] { ReportRelease(); })),
       FSpeaker(SpeakerIcon()),
-      FReleaseTimer(new QTimer(this))
+      FKeyReleases(new THeldKeyRelease(
+          this, [this](int Key, Qt::KeyboardModifiers Modifiers) { emit KeyReleased(Key, Modifiers); }))
 {
-    FReleaseTimer->setSingleShot(true);
-    FReleaseTimer->setInterval(RepeatWaitMs);
-    connect(FReleaseTimer, &QTimer::timeout, this, [this] { ReportKeyRelease(); });
-
     for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) {
         auto* Item = new QStandardItem(QString::fromUtf8(Columns[C].Title));
         Item->setTextAlignment(Columns[C].Align);
@@ -272,41 +263,6 @@ void TRecordList::ReportRelease()
     emit Clicked();
 }
 
-// A press of the released key at the release's time (the server stamps the
-// two apart, so a millisecond may lie between them) makes that release a
-// repeat; any other press, or a click, reports the held release first.
-// Events without a time (made by the program itself) are never repeats.
-void TRecordList::KeyPressed(const QKeyEvent* Key)
-{
-    if (!FHeldRelease)
-        return;
-    if (Key->key() == FHeldRelease->Key && FHeldRelease->Time != 0 && Key->timestamp() - FHeldRelease->Time <= 1) {
-        FReleaseTimer->stop();
-        FHeldRelease.reset();
-        return;
-    }
-    ReportKeyRelease();
-}
-
-void TRecordList::KeyLetGo(const QKeyEvent* Key)
-{
-    if (Key->isAutoRepeat())
-        return;
-    ReportKeyRelease();
-    FHeldRelease = TKeyRelease{Key->key(), Key->modifiers(), Key->timestamp()};
-    FReleaseTimer->start();
-}
-
-void TRecordList::ReportKeyRelease()
-{
-    FReleaseTimer->stop();
-    if (!FHeldRelease)
-        return;
-    const TKeyRelease Release = *FHeldRelease;
-    FHeldRelease.reset();
-    emit KeyReleased(Release.Key, Release.Modifiers);
-}
-
 // Clicks anywhere in the rows area count (also on empty space, which clears
 // the selection); they are reported by the views once the selection is settled.
 bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
@@ -316,7 +272,7 @@ bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::MouseButtonPress:
         if (IsViewport) {
             FInDoubleClick = false;
-            ReportKeyRelease();
+            FKeyReleases->Flush();
         }
         break;
     case QEvent::MouseButtonDblClick:
@@ -327,11 +283,11 @@ bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
         break;
     case QEvent::KeyPress:
         if (!IsViewport)
-            KeyPressed(static_cast<QKeyEvent*>(Event));
+            FKeyReleases->Pressed(static_cast<QKeyEvent*>(Event));
         break;
     case QEvent::KeyRelease:
         if (!IsViewport)
-            KeyLetGo(static_cast<QKeyEvent*>(Event));
+            FKeyReleases->Released(static_cast<QKeyEvent*>(Event));
         break;
     default:
         break;

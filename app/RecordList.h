@@ -9,17 +9,16 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class QItemSelectionModel;
-class QKeyEvent;
-class QTimer;
 class QListView;
 class QStandardItemModel;
 class QTableView;
 
 namespace zorsd {
+
+class THeldKeyRelease;
 
 class TRecordList : public QStackedWidget {
     Q_OBJECT
@@ -53,7 +52,8 @@ signals:
     void Clicked();        // a mouse click anywhere in the rows area (not the end of a double click)
     void DoubleClicked();
     // A real key release, not one of a held key's repeats; it comes once the
-    // events that followed the release have shown it was no repeat.
+    // events that followed the release have shown it was no repeat (see
+    // THeldKeyRelease in KeyRouting.h).
     void KeyReleased(int Key, Qt::KeyboardModifiers Modifiers);
 
 protected:
@@ -61,9 +61,6 @@ protected:
 
 private:
     void ReportRelease(); // a mouse release the view has handled
-    void KeyPressed(const QKeyEvent* Key);
-    void KeyLetGo(const QKeyEvent* Key);
-    void ReportKeyRelease(); // the release held back, if any
 
     QStandardItemModel* FModel;
     QListView* FIconView;
@@ -72,14 +69,7 @@ private:
     QIcon FSpeaker; // image 0 of every row
     int FStyle = vsReport;
     bool FInDoubleClick = false; // a double click came; its release is still to come
-    // The key release held back until it is known not to be a repeat.
-    struct TKeyRelease {
-        int Key = 0;
-        Qt::KeyboardModifiers Modifiers;
-        quint64 Time = 0;
-    };
-    std::optional<TKeyRelease> FHeldRelease;
-    QTimer* FReleaseTimer;
+    THeldKeyRelease* FKeyReleases;
 };
 
 } // namespace zorsd

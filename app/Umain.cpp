@@ -4,25 +4,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
-#include <QTableView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -31,13 +23,17 @@
 #include <cstdio>
 
 #include "app/BoundsAdapter.h"
+#include "app/Controls.h"
+#include "app/DebugPanel.h"
 #include "app/Dialogs.h"
+#include "app/DrivePanel.h"
 #include "app/HelpFile.h"
+#include "app/MainMenus.h"
+#include "app/PlayPanel.h"
 #include "app/RecordList.h"
 #include "app/Skins.h"
 #include "app/ThreadSd.h"
 #include "audio/qt/MediaPlayer.h"
-#include "audio/qt/Ufrwave.h"
 #include "support/Func.h"
 
 namespace zorsd {
@@ -45,56 +41,6 @@ namespace zorsd {
 namespace {
 
 const char* const Section = "FormMainSd";
-
-// List boxes with the designed fixed item height.
-class TFixedRowDelegate : public QStyledItemDelegate {
-public:
-    TFixedRowDelegate(int Height, QObject* Parent) : QStyledItemDelegate(Parent), FHeight(Height) {}
-    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), FHeight);
-    }
-
-private:
-    int FHeight;
-};
-
-QFont PixelFont(QFontDatabase::SystemFont Kind, int Pixels)
-{
-    QFont F = QFontDatabase::systemFont(Kind);
-    F.setPixelSize(Pixels);
-    return F;
-}
-
-// White list with black text whatever the skin, as designed.
-void MakeWhiteList(QListWidget* List, const QFont& Font, int ItemHeight)
-{
-    QPalette P = List->palette();
-    P.setColor(QPalette::Base, Qt::white);
-    P.setColor(QPalette::Text, Qt::black);
-    List->setPalette(P);
-    List->setFont(Font);
-    List->setUniformItemSizes(true);
-    List->setItemDelegate(new TFixedRowDelegate(ItemHeight, List));
-}
-
-QLabel* MakeLabel(QWidget* Parent, int X, int Y, int W, int H, const QString& Text = {})
-{
-    auto* Label = new QLabel(Text, Parent);
-    Label->setGeometry(X, Y, W, H);
-    return Label;
-}
-
-QPushButton* MakeBitBtn(QWidget* Parent, int X, QStyle::StandardPixmap Icon, const char* Hint)
-{
-    auto* Button = new QPushButton(Parent);
-    Button->setGeometry(X, 6, 75, 63);
-    Button->setIcon(Parent->style()->standardIcon(Icon));
-    Button->setIconSize(QSize(32, 32));
-    Button->setToolTip(QString::fromUtf8(Hint));
-    Button->setFocusPolicy(Qt::NoFocus);
-    return Button;
-}
 
 } // namespace
 
@@ -116,8 +62,10 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     FormatSettings = ProcessFormatSettings();
     FSkinName = DefaultSkinName;
 
+    FScans = std::make_unique<TScanWorkers>();
     BuildLayout();
-    BuildMenus();
+    FMenus = std::make_unique<TMainMenus>(this);
+    ConnectParts();
 
     // The menu font of the whole program: 12 points.
     QFont MenuFont = QApplication::font("QMenu");
@@ -137,19 +85,21 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
 
     WorkFolder = CreateWorkFolder("ZorSD");
 
-    // Key preview, the hints switch and the mouse on the position bar.
+    // Key preview, F1 and the hints switch.
     qApp->installEventFilter(this);
 }
 
 TFormMainSd::~TFormMainSd()
 {
     // A worker still running must not reach a window being torn down.
-    if (FScanThread)
-        FScanThread->Orphan();
-    FScanThread.reset();
-    JoinRetiredScans();
+    FScans.reset();
 }
 
+ThreadSd* TFormMainSd::ScanThread() const { return FScans->Current(); }
+
+// The window's frame: the drive panel on top, the recording list and the
+// debug log side by side in the middle, the play panel and the status bar
+// below. Each part builds its own inside.
 void TFormMainSd::BuildLayout()
 {
     auto* Central = new QWidget(this);
@@ -157,114 +107,62 @@ void TFormMainSd::BuildLayout()
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(0);
 
-    // Top panel: drive list, geometry labels, scan progress.
-    auto* Top = new QFrame(Central);
-    Top->setFrameShape(QFrame::StyledPanel);
-    Top->setFixedHeight(169);
-    PanelTop = Top;
-    ListBoxDisk = new QListWidget(PanelTop);
-    ListBoxDisk->setObjectName("ListBoxDisk");
-    ListBoxDisk->setGeometry(8, 10, 353, 153);
-    ListBoxDisk->setToolTip(QStringLiteral("Доступные диски"));
-    MakeWhiteList(ListBoxDisk, PixelFont(QFontDatabase::GeneralFont, 16), 20);
-    LabelCylinders = MakeLabel(PanelTop, 383, 8, 450, 22);
-    LabelTracksPerCylinder = MakeLabel(PanelTop, 384, 33, 450, 22);
-    LabelSectorsPerTrack = MakeLabel(PanelTop, 383, 58, 450, 22);
-    LabelBytesPerSector = MakeLabel(PanelTop, 383, 83, 450, 22);
-    LabelDiskSize = MakeLabel(PanelTop, 384, 108, 450, 22);
-    ProgressBar1 = new QProgressBar(PanelTop);
-    ProgressBar1->setGeometry(383, 135, 436, 17);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
-    Column->addWidget(PanelTop);
+    FPanelTop = new TDrivePanel(Central);
+    Column->addWidget(FPanelTop);
 
-    // Middle band: the recording list, the splitter and the debug panel.
-    Splitter1 = new QSplitter(Qt::Horizontal, Central);
-    Splitter1->setHandleWidth(4);
-    Splitter1->setChildrenCollapsible(false);
-    ListView1 = new TRecordList(Splitter1);
-    ListView1->setObjectName("ListView1");
-    ListView1->setProperty("HelpContext", 10);
-    for (QWidget* W : std::initializer_list<QWidget*>{ListView1, ListView1->IconView(), ListView1->ReportView()})
+    FSplitter1 = new QSplitter(Qt::Horizontal, Central);
+    FSplitter1->setHandleWidth(4);
+    FSplitter1->setChildrenCollapsible(false);
+    FListView1 = new TRecordList(FSplitter1);
+    FListView1->setObjectName("ListView1");
+    FListView1->setProperty("HelpContext", 10);
+    for (QWidget* W : std::initializer_list<QWidget*>{FListView1, FListView1->IconView(), FListView1->ReportView()})
         W->setToolTip(QStringLiteral("Записи на SD карте"));
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    PanelDebug = new QWidget(Splitter1);
-    PanelDebug->setObjectName("PanelDebug");
-    auto* DebugLayout = new QVBoxLayout(PanelDebug);
-    DebugLayout->setContentsMargins(0, 0, 0, 0);
-    ListBox1 = new QListWidget(PanelDebug);
-    ListBox1->setObjectName("ListBox1");
-    MakeWhiteList(ListBox1, PixelFont(QFontDatabase::FixedFont, 16), 16);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox1->setTextElideMode(Qt::ElideNone);
-    ListBox1->setWordWrap(false);
-    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DebugLayout->addWidget(ListBox1);
-    Splitter1->addWidget(ListView1);
-    Splitter1->addWidget(PanelDebug);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    PanelDebug->hide();
-    Splitter1->handle(1)->hide();
-    Column->addWidget(Splitter1, 1);
+    FListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    FPanelDebug = new TDebugPanel(FSplitter1);
+    FSplitter1->addWidget(FListView1);
+    FSplitter1->addWidget(FPanelDebug);
+    FSplitter1->setStretchFactor(0, 1);
+    FSplitter1->setStretchFactor(1, 0);
+    FPanelDebug->hide();
+    FSplitter1->handle(1)->hide();
+    Column->addWidget(FSplitter1, 1);
 
-    // Play panel: buttons, position bar, position text and waveform.
-    auto* Play = new QFrame(Central);
-    Play->setFrameShape(QFrame::StyledPanel);
-    Play->setFixedHeight(218);
-    Play->setProperty("HelpContext", 20);
-    PanelPlay = Play;
-    BitBtnPlay = MakeBitBtn(PanelPlay, 24, QStyle::SP_MediaPlay, "Воспроизведение текущей записи");
-    BitBtnStop = MakeBitBtn(PanelPlay, 105, QStyle::SP_MediaStop, "Остановить воспроизведение");
-    BitBtnSave = MakeBitBtn(PanelPlay, 757, QStyle::SP_DialogSaveButton,
-                            "Сохранить выделенные записи в отдельные файлы");
-    BitBtnSave->setProperty("HelpContext", 30);
-    TrackBarPos = new QSlider(Qt::Horizontal, PanelPlay);
-    TrackBarPos->setGeometry(216, 16, 500, 33);
-    TrackBarPos->setRange(0, 0);
-    TrackBarPos->setTickPosition(QSlider::TicksBelow);
-    TrackBarPos->setTickInterval(1000);
-    TrackBarPos->setToolTip(QStringLiteral("Индикатор воспроизведения"));
-    TrackBarPos->setFocusPolicy(Qt::NoFocus);
-    // Wider than designed: the desktop's bold font needs more room than Tahoma.
-    LabelPos = MakeLabel(PanelPlay, 432, 48, 160, 22, QStringLiteral("00:00 / 00:00"));
-    LabelPos->setAlignment(Qt::AlignCenter);
-    QFont Bold = LabelPos->font();
-    Bold.setBold(true);
-    LabelPos->setFont(Bold);
-    FrameWave1 = new TFrameWave(PanelPlay);
-    FrameWave1->setGeometry(24, 78, 785, 128);
-    PanelPlay->hide();
-    Column->addWidget(PanelPlay);
+    FPanelPlay = new TPlayPanel(Central);
+    Column->addWidget(FPanelPlay);
     setCentralWidget(Central);
 
-    StatusBar1 = statusBar();
+    QStatusBar* StatusBar1 = statusBar();
     StatusBar1->setFixedHeight(24);
     StatusBar1->setSizeGripEnabled(true);
     for (int I = 0; I < 3; ++I) {
-        StatusPanels[I] = new QLabel(StatusBar1);
+        FStatusPanels[I] = new QLabel(StatusBar1);
         if (I < 2)
-            StatusPanels[I]->setFixedWidth(200);
-        StatusBar1->addWidget(StatusPanels[I], I < 2 ? 0 : 1);
+            FStatusPanels[I]->setFixedWidth(200);
+        StatusBar1->addWidget(FStatusPanels[I], I < 2 ? 0 : 1);
     }
 
-    PosUpdateTimer = new QTimer(this);
-    PosUpdateTimer->setInterval(50);
-    connect(PosUpdateTimer, &QTimer::timeout, this, [this] { PosUpdateTimerTimer(); });
-    connect(BitBtnPlay, &QPushButton::clicked, this, [this] { BitBtnPlayClick(); });
-    connect(BitBtnStop, &QPushButton::clicked, this, [this] { BitBtnStopClick(); });
-    connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
-    connect(FrameWave1, &TFrameWave::PaintBoxMouseDown, this, [this](int X) { FrameWave1PaintBox1MouseDown(X); });
-    connect(ListView1, &TRecordList::Clicked, this, [this] { ListView1Click(); });
-    connect(ListView1, &TRecordList::DoubleClicked, this, [this] { BitBtnPlayClick(); });
-    connect(ListView1, &TRecordList::KeyReleased, this,
+    FPosUpdateTimer = new QTimer(this);
+    FPosUpdateTimer->setInterval(50);
+}
+
+// What each part reports goes to the window's handler of that name.
+void TFormMainSd::ConnectParts()
+{
+    connect(FPosUpdateTimer, &QTimer::timeout, this, [this] { PosUpdateTimerTimer(); });
+    connect(FPanelPlay, &TPlayPanel::PlayClicked, this, [this] { BitBtnPlayClick(); });
+    connect(FPanelPlay, &TPlayPanel::StopClicked, this, [this] { BitBtnStopClick(); });
+    connect(FPanelPlay, &TPlayPanel::SaveClicked, this, [this] { BitBtnSaveClick(); });
+    connect(FPanelPlay, &TPlayPanel::PositionBarMouseDown, this, [this](int X) { TrackBarPosMouseDown(X); });
+    connect(FPanelPlay, &TPlayPanel::WaveMouseDown, this, [this](int X) { FrameWave1PaintBox1MouseDown(X); });
+    connect(FListView1, &TRecordList::Clicked, this, [this] { ListView1Click(); });
+    connect(FListView1, &TRecordList::DoubleClicked, this, [this] { BitBtnPlayClick(); });
+    connect(FListView1, &TRecordList::KeyReleased, this,
             [this](int Key, Qt::KeyboardModifiers Shift) { ListView1KeyUp(Key, Shift); });
-    connect(ListBoxDisk, &QListWidget::itemClicked, this, [this] { ListBoxDiskClick(); });
-    // Keyboard moves in the drive list choose too; mouse presses wait for the click.
-    connect(ListBoxDisk, &QListWidget::currentRowChanged, this, [this] {
-        if (!FUpdatingDriveList && QApplication::mouseButtons() == Qt::NoButton)
-            ListBoxDiskClick();
-    });
+    connect(FListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { FMenus->PopupViewStyles(FListView1->mapToGlobal(At)); });
+    connect(FPanelDebug, &TDebugPanel::MenuRequested, this, [this](const QPoint& At) { FMenus->PopupDebug(At); });
+    connect(FPanelTop, &TDrivePanel::DriveChosen, this, [this] { ListBoxDiskClick(); });
 }
 
 void TFormMainSd::FormCreate()
@@ -276,9 +174,9 @@ void TFormMainSd::FormCreate()
     long Style = SettingsFile->ReadInteger(Section, "Style", ViewStyle());
     SetViewStyle(Style >= 0 && Style <= 3 ? static_cast<int>(Style) : TRecordList::vsReport);
     SetSkinName(QString::fromStdString(SettingsFile->ReadString(Section, "Skin", SkinName().toStdString())));
-    mAllDrives->setChecked(SettingsFile->ReadBool(Section, "AllDrives", false));
-    mHints->setChecked(SettingsFile->ReadBool(Section, "Hints", true));
-    ApplyHints(mHints->isChecked());
+    FMenus->SetAllDrives(SettingsFile->ReadBool(Section, "AllDrives", false));
+    FMenus->SetHints(SettingsFile->ReadBool(Section, "Hints", true));
+    ApplyHints(FMenus->Hints());
 
     // The manual: one in the current folder wins over the one beside the program.
     HelpFile = FindHelpFile(QString::fromStdString(ExecutableFolder()));
@@ -308,8 +206,8 @@ void TFormMainSd::FormClose()
     if (SettingsFile) {
         SettingsFile->WriteInteger(Section, "Style", ViewStyle());
         SettingsFile->WriteString(Section, "Skin", SkinName().toStdString());
-        SettingsFile->WriteBool(Section, "AllDrives", mAllDrives->isChecked());
-        SettingsFile->WriteBool(Section, "Hints", mHints->isChecked());
+        SettingsFile->WriteBool(Section, "AllDrives", FMenus->AllDrives());
+        SettingsFile->WriteBool(Section, "Hints", FMenus->Hints());
         TBoundsAdapter Bounds(this);
         SaveFormPlacement(&Bounds);
         CloseSettings();
@@ -335,26 +233,18 @@ void TFormMainSd::resizeEvent(QResizeEvent* Event)
 
 void TFormMainSd::keyPressEvent(QKeyEvent* Event) { QMainWindow::keyPressEvent(Event); }
 
+// Only what must be seen for every control of the window: key presses
+// (whichever control has the focus) and tooltips (whichever control is under
+// the mouse).
 bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event)
 {
     auto* Widget = Watched->isWidgetType() ? static_cast<QWidget*>(Watched) : nullptr;
-    bool Mine = Widget && Widget->window() == this;
     switch (Event->type()) {
     case QEvent::KeyPress: {
-        // Seen once, by the first widget that gets it (the focused one, or
-        // the target of a key sent directly); its parents see it again only
-        // when it propagates.
-        QWidget* Focus = QApplication::focusWidget();
-        if (!Mine || (Focus && Focus != Widget && Widget->isAncestorOf(Focus)))
-            break;
         auto* Key = static_cast<QKeyEvent*>(Event);
-        if (Event == FKeyEvent && Key->timestamp() == FKeyStamp && FKeyTarget && FKeyTarget != Widget &&
-            Widget->isAncestorOf(FKeyTarget))
+        if (!FKeyPreview.FirstSight(this, Widget, Key))
             break;
-        FKeyEvent = Event;
-        FKeyStamp = Key->timestamp();
-        FKeyTarget = Widget;
-        if (Key->key() == Qt::Key_F1) {
+        if (WindowKeyCommand(Key) == TKeyCommand::Help) {
             ShowHelp();
             return true;
         }
@@ -362,27 +252,8 @@ bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event)
         break;
     }
     case QEvent::ToolTip:
-        if (Mine && !FHintsOn)
+        if (Widget && Widget->window() == this && !FHintsOn)
             return true;
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (Watched == TrackBarPos) {
-            TrackBarPosMouseDown(static_cast<int>(static_cast<QMouseEvent*>(Event)->position().x()));
-            return true;
-        }
-        break;
-    case QEvent::MouseMove:
-        if (Watched == TrackBarPos) {
-            auto* Mouse = static_cast<QMouseEvent*>(Event);
-            if (Mouse->buttons() & Qt::LeftButton)
-                TrackBarPosMouseDown(static_cast<int>(Mouse->position().x()));
-            return true;
-        }
-        break;
-    case QEvent::Resize:
-        if (Watched == PanelPlay || Watched == PanelTop)
-            FormResize();
         break;
     default:
         break;
@@ -403,9 +274,8 @@ void TFormMainSd::SetSkinName(const QString& Name)
     // A style change while the window is on screen can leave parts unpainted.
     for (QWidget* Widget : QApplication::allWidgets())
         Widget->update();
-    if (FSkinMenu)
-        for (QAction* Action : FSkinMenu->actions())
-            Action->setChecked(Action->text() == FSkinName);
+    if (FMenus)
+        FMenus->CheckSkin(FSkinName);
 }
 
 int TFormMainSd::HelpContextOf(const QWidget* Widget)

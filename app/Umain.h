@@ -1,46 +1,51 @@
-// TFormMainSd: the main window. Its handlers are thin: they call the core and
-// show results. The definitions are spread over app/Umain*.cpp by concern:
-//   Umain.cpp          construction, layout, start-up, shutdown, skins, help
+// TFormMainSd: the main window. It is composed of parts, each in its own
+// files, and wires them together; its handlers are thin: they call the core
+// and show the results through the parts.
+//   DrivePanel    the drive list, the geometry labels, the scan's progress
+//   RecordList    the recording list (ListView1)
+//   DebugPanel    the debug log
+//   PlayPanel     Play, Stop, Save, the position bar and the waveform
+//   MainMenus     the menu bar and the context menus
+//   KeyRouting    which key goes where, and the window's key handlers
+//   ThreadSd      the scan worker and its relay to the window thread
+// The handlers are spread over app/Umain*.cpp by concern:
+//   Umain.cpp          construction, start-up, shutdown, skins, help
 //   UmainDrives.cpp    drive list and chosen card
-//   UmainScan.cpp      scan worker (ThreadSd), recording list, status bar
-//   UmainCommands.cpp  menus, view styles, keyboard, row click, resize, debug log
-//   UmainPlayer.cpp    play panel, player, queued start, position timer, waveform click
+//   UmainScan.cpp      scan, recording list, status bar
+//   UmainCommands.cpp  menu commands, view styles, row click, resize, debug log
+//   UmainPlayer.cpp    player, queued start, position timer, seeks, extraction
 //   UmainSave.cpp      saving recordings
 //   UmainImage.cpp     file-system image backup and restore
 //   UmainSectors.cpp   sector dumps
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "app/KeyRouting.h"
 #include "card/Disk.h"
 #include "support/Text.h"
 
-class QAction;
 class QEvent;
 class QKeyEvent;
 class QLabel;
-class QListWidget;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-class QSlider;
 class QSplitter;
-class QStatusBar;
 class QTimer;
 class QWidget;
 
 namespace zorsd {
 
+class TDebugPanel;
 class TDialogs;
+class TDrivePanel;
+class TMainMenus;
 class TPlayer;
-class TFrameWave;
+class TPlayPanel;
 class TRecordList;
+class TScanWorkers;
 class ThreadSd;
 
 // What the window takes from the outside world; tests give their own.
@@ -92,7 +97,7 @@ public:
     void ScanShowProgress(int32_t Progress);
     void ScanShowStatistics();
 
-    // --- commands, keys, views (UmainCommands.cpp)
+    // --- commands, views (UmainCommands.cpp)
     void ListView1Click();
     void FormResize();
     void SetViewStyle(int Style);
@@ -100,6 +105,8 @@ public:
     void mHintsClick();
     void mAboutClick();
     void D1Click();
+
+    // --- keys (KeyRouting.cpp)
     void FormKeyDown(const QKeyEvent* Event);      // the window sees every key press first
     void ListView1KeyUp(int Key, Qt::KeyboardModifiers Shift);
     // The Latin letter of the physical key (Qt::Key_A..Key_Z) whatever the
@@ -150,47 +157,19 @@ public:
     int PlayStartPosition = 0;
     TFormatSettings FormatSettings;
 
-    // Controls (design names).
-    QWidget* PanelTop = nullptr;
-    QListWidget* ListBoxDisk = nullptr;
-    QLabel* LabelCylinders = nullptr;
-    QLabel* LabelTracksPerCylinder = nullptr;
-    QLabel* LabelSectorsPerTrack = nullptr;
-    QLabel* LabelBytesPerSector = nullptr;
-    QLabel* LabelDiskSize = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    TRecordList* ListView1 = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QWidget* PanelDebug = nullptr;
-    QListWidget* ListBox1 = nullptr;
-    QWidget* PanelPlay = nullptr;
-    QPushButton* BitBtnPlay = nullptr;
-    QPushButton* BitBtnStop = nullptr;
-    QPushButton* BitBtnSave = nullptr;
-    QSlider* TrackBarPos = nullptr;
-    QLabel* LabelPos = nullptr;
-    TFrameWave* FrameWave1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
-    QTimer* PosUpdateTimer = nullptr;
-
-    // Menu items.
-    QAction* mRenew = nullptr;
-    QAction* mOpenImage = nullptr;
-    QAction* mRead = nullptr;
-    QAction* mSave = nullptr;
-    QAction* mWriteFS = nullptr;
-    QAction* mReadFS = nullptr;
-    QAction* D1 = nullptr;
-    QAction* mAllDrives = nullptr;
-    QAction* mHints = nullptr;
-    QAction* mAbout = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* PopupMenuDebug = nullptr;
+    // The parts, and read access to the window's own controls, for the tests.
+    TDrivePanel* PanelTop() const { return FPanelTop; }
+    TRecordList* ListView1() const { return FListView1; }
+    TDebugPanel* PanelDebug() const { return FPanelDebug; }
+    TPlayPanel* PanelPlay() const { return FPanelPlay; }
+    TMainMenus* Menus() const { return FMenus.get(); }
+    const QSplitter* Splitter1() const { return FSplitter1; }
+    const QLabel* StatusPanel(int Index) const { return FStatusPanels[Index]; }
+    const QTimer* PosUpdateTimer() const { return FPosUpdateTimer; }
 
     TDialogs& Dialogs() const { return *FDialogs; }
     TPlayer& Player() const { return *FPlayer; }
-    ThreadSd* ScanThread() const { return FScanThread.get(); }
+    ThreadSd* ScanThread() const;
 
 signals:
     // A row's recording was extracted and made ready to play.
@@ -201,6 +180,8 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    // Application-wide: key preview and F1, and the hints switch, for every
+    // control of this window.
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -208,32 +189,30 @@ private:
     TDialogs* FDialogs = nullptr;
     TPlayer* FPlayer = nullptr;
     std::unique_ptr<TPlayer> FOwnedPlayer;
-    std::unique_ptr<ThreadSd> FScanThread;
-    // Workers stopped from inside one of their own calls: they cannot be
-    // waited for there; they end on their own and are joined later.
-    std::vector<std::unique_ptr<ThreadSd>> FRetiredScans;
+    std::unique_ptr<TScanWorkers> FScans;
     bool FClosed = false;
     bool FStartedUp = false;    // FormCreate has run
     bool FCloseWaiting = false; // a close came before that
     QString FSkinName;
     bool FHintsOn = true;
-    // The key press last handled and the control that first got it: a command
-    // that opens a dialog moves the focus away, and the same press then climbs
-    // to that control's parents, which must not run the command again.
-    const QEvent* FKeyEvent = nullptr;
-    quint64 FKeyStamp = 0;
-    QPointer<QWidget> FKeyTarget;
-    int FDebugWidth = 427;
-    bool FUpdatingDriveList = false;
-    QMenu* FSkinMenu = nullptr;
+    TKeyPreview FKeyPreview;
     // While a scan adds rows, the list is painted by this timer a few times
     // a second instead of once per row.
     QTimer* FListPaintTimer = nullptr;
 
+    // The parts and the window's own controls.
+    TDrivePanel* FPanelTop = nullptr;
+    QSplitter* FSplitter1 = nullptr;
+    TRecordList* FListView1 = nullptr;
+    TDebugPanel* FPanelDebug = nullptr;
+    TPlayPanel* FPanelPlay = nullptr;
+    QLabel* FStatusPanels[3] = {nullptr, nullptr, nullptr};
+    QTimer* FPosUpdateTimer = nullptr;
+    std::unique_ptr<TMainMenus> FMenus;
+
     void BuildLayout();
-    void BuildMenus();
+    void ConnectParts();
     void ApplyHints(bool On);
-    void JoinRetiredScans();
     void HoldListPainting(bool Hold);
 };
 

@@ -2,10 +2,10 @@
 #include "app/Umain.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QListWidget>
 
 #include "app/Dialogs.h"
+#include "app/DrivePanel.h"
+#include "app/MainMenus.h"
 #include "card/ChosenCard.h"
 #include "card/DriveList.h"
 
@@ -13,7 +13,6 @@ namespace zorsd {
 
 namespace {
 
-constexpr int DrivePathRole = Qt::UserRole;
 const char* const ReservedLabel = "Зарезервировано системой";
 
 } // namespace
@@ -21,44 +20,37 @@ const char* const ReservedLabel = "Зарезервировано системо
 void TFormMainSd::FillDriveList()
 {
     ResetRecordView();
-    FUpdatingDriveList = true;
-    ListBoxDisk->clear();
-    for (QLabel* Label : {LabelCylinders, LabelTracksPerCylinder, LabelSectorsPerTrack, LabelBytesPerSector, LabelDiskSize})
-        Label->clear();
+    FPanelTop->ClearGeometry();
 
     TDriveSource Source{FServices.SysfsRoot, FServices.DevRoot, FServices.MountInfoPath};
-    std::vector<TDriveEntry> Entries =
-        FilterDrives(EnumerateDrives(Source, FormatSettings), mAllDrives->isChecked());
+    std::vector<TDriveEntry> Entries = FilterDrives(EnumerateDrives(Source, FormatSettings), FMenus->AllDrives());
     // Card images and devices named by the user are always listed.
     for (const QString& Path : FServices.ImagePaths)
         Entries.push_back(ImageDriveEntry(QFile::encodeName(Path).toStdString(), FormatSettings));
 
-    bool Choose = false;
+    std::vector<std::pair<QString, QString>> Drives;
+    int Current = -1;
     for (const TDriveEntry& Drive : Entries) {
-        auto* Item = new QListWidgetItem(QString::fromStdString(Drive.Text), ListBoxDisk);
-        Item->setData(DrivePathRole, QFile::decodeName(QByteArray::fromStdString(Drive.DrivePath)));
-        if (Drive.Size < 0 && Drive.Label == ReservedLabel) {
-            ListBoxDisk->setCurrentItem(Item);
-            Choose = true;
-        }
+        if (Drive.Size < 0 && Drive.Label == ReservedLabel)
+            Current = static_cast<int>(Drives.size());
+        Drives.emplace_back(QString::fromStdString(Drive.Text),
+                            QFile::decodeName(QByteArray::fromStdString(Drive.DrivePath)));
     }
-    FUpdatingDriveList = false;
-    if (Choose)
+    FPanelTop->SetDrives(Drives, Current);
+    if (Current >= 0)
         ListBoxDiskClick();
 }
 
 void TFormMainSd::ListBoxDiskClick()
 {
     ResetRecordView();
-    for (QLabel* Label : {LabelCylinders, LabelTracksPerCylinder, LabelSectorsPerTrack, LabelBytesPerSector, LabelDiskSize})
-        Label->clear();
-    for (QAction* Command : {mRead, mWriteFS, mReadFS, mSave})
-        Command->setEnabled(false);
+    FPanelTop->ClearGeometry();
+    FMenus->SetCardCommandsEnabled(false);
 
-    QListWidgetItem* Item = ListBoxDisk->currentItem();
-    if (!Item || !Item->isSelected())
+    const QString Chosen = FPanelTop->ChosenPath();
+    if (Chosen.isEmpty())
         return;
-    DrivePath = QFile::encodeName(Item->data(DrivePathRole).toString()).toStdString();
+    DrivePath = QFile::encodeName(Chosen).toStdString();
     TotalSectors = 0;
 
     TCardChoice Choice = ChooseCard(DrivePath, FormatSettings);
@@ -66,14 +58,9 @@ void TFormMainSd::ListBoxDiskClick()
         AddDebugLine(Line);
     if (Choice.GeometryRead) {
         Geometry = Choice.Geometry;
-        LabelCylinders->setText(QString::fromStdString(Choice.LabelCylinders));
-        LabelTracksPerCylinder->setText(QString::fromStdString(Choice.LabelTracksPerCylinder));
-        LabelSectorsPerTrack->setText(QString::fromStdString(Choice.LabelSectorsPerTrack));
-        LabelBytesPerSector->setText(QString::fromStdString(Choice.LabelBytesPerSector));
-        LabelDiskSize->setText(QString::fromStdString(Choice.LabelDiskSize));
+        FPanelTop->ShowGeometry(Choice);
         TotalSectors = Choice.TotalSectors;
-        for (QAction* Command : {mRead, mWriteFS, mReadFS, mSave})
-            Command->setEnabled(Choice.CommandsEnabled);
+        FMenus->SetCardCommandsEnabled(Choice.CommandsEnabled);
     }
     if (TotalSectors != 0)
         ButtonFindSDClick();
@@ -98,15 +85,8 @@ void TFormMainSd::AddImagePath(const QString& Path)
         FServices.ImagePaths << Path;
         FillDriveList();
     }
-    for (int Row = 0; Row < ListBoxDisk->count(); ++Row) {
-        if (ListBoxDisk->item(Row)->data(DrivePathRole).toString() == Path) {
-            FUpdatingDriveList = true;
-            ListBoxDisk->setCurrentRow(Row);
-            FUpdatingDriveList = false;
-            ListBoxDiskClick();
-            return;
-        }
-    }
+    if (FPanelTop->MakeCurrent(Path))
+        ListBoxDiskClick();
 }
 
 } // namespace zorsd

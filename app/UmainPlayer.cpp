@@ -4,18 +4,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QSlider>
 #include <QTimer>
 
-#include <cstdio>
-
 #include "app/Dialogs.h"
+#include "app/PlayPanel.h"
 #include "app/RecordList.h"
 #include "app/Umain.h"
 #include "audio/Extract.h"
 #include "audio/Player.h"
-#include "audio/qt/Ufrwave.h"
 #include "store/RecordHeader.h"
 #include "support/File.h"
 #include "support/Func.h"
@@ -27,16 +23,9 @@ namespace {
 // The queued start travels as a posted event of this type.
 const QEvent::Type PlayStartEvent = static_cast<QEvent::Type>(QEvent::User + PlayStartMessage);
 
-const QString ResetPositionText = QStringLiteral("00:00/00:00");
-
 } // namespace
 
-QString TFormMainSd::FormatPlayTime(int Ms) {
-    const int Seconds = Ms / 1000;
-    char Text[32];
-    std::snprintf(Text, sizeof Text, "%02d:%02d", Seconds / 60, Seconds % 60);
-    return QString::fromLatin1(Text);
-}
+QString TFormMainSd::FormatPlayTime(int Ms) { return TPlayPanel::FormatPlayTime(Ms); }
 
 bool TFormMainSd::event(QEvent* Event) {
     if (Event->type() == PlayStartEvent) {
@@ -56,16 +45,14 @@ void TFormMainSd::OpenPlayerFile(const QString& Name) {
     TPlayer& P = Player();
     if (Name.isEmpty()) {
         if (P.Mode() != TPlayerMode::Playing) return;
-        PosUpdateTimer->stop();
+        FPosUpdateTimer->stop();
         P.Stop();
         P.Seek(0);
         P.Close();
-        TrackBarPos->setValue(0);
-        FrameWave1->SetPlayPosition(0);
-        LabelPos->setText(ResetPositionText);
+        FPanelPlay->ResetPosition();
         return;
     }
-    PosUpdateTimer->stop();
+    FPosUpdateTimer->stop();
     if (P.Mode() == TPlayerMode::Playing) {
         P.Stop();
         P.Close();
@@ -77,14 +64,14 @@ void TFormMainSd::OpenPlayerFile(const QString& Name) {
         ShowPlayerError(*this, Error);
         return;
     }
-    TrackBarPos->setMaximum(P.Length());
+    FPanelPlay->SetLength(P.Length());
     PlayStartPosition = 0;
     QCoreApplication::postEvent(this, new QEvent(PlayStartEvent));
 }
 
 void TFormMainSd::PlayStart() {
     TPlayer& P = Player();
-    TrackBarPos->setMaximum(P.Length());
+    FPanelPlay->SetLength(P.Length());
     P.SetStartPosition(PlayStartPosition);
     P.Play();
     // No sound output: say so instead of following a playback that never runs.
@@ -92,29 +79,25 @@ void TFormMainSd::PlayStart() {
         ShowPlayerError(*this, P.ErrorText());
         return;
     }
-    PosUpdateTimer->start();
+    FPosUpdateTimer->start();
 }
 
 void TFormMainSd::PosUpdateTimerTimer() {
     TPlayer& P = Player();
     const int Position = P.Position();
     const int Length = P.Length();
-    LabelPos->setText(FormatPlayTime(Position) + "/" + FormatPlayTime(Length));
-    TrackBarPos->setValue(Position);
-    FrameWave1->SetPlayPosition(Position);
+    FPanelPlay->ShowPosition(Position, Length);
     // The sound output went away mid-play: stop following and say why.
     if (P.Mode() == TPlayerMode::Stopped && Position != Length && !P.ErrorText().empty()) {
-        PosUpdateTimer->stop();
+        FPosUpdateTimer->stop();
         ShowPlayerError(*this, P.ErrorText());
         return;
     }
     if (P.Mode() == TPlayerMode::Stopped && Length != 0 && Position == Length) {
         P.Stop();
         P.Seek(0);
-        TrackBarPos->setValue(0);
-        FrameWave1->SetPlayPosition(0);
-        LabelPos->setText(ResetPositionText);
-        PosUpdateTimer->stop();
+        FPanelPlay->ResetPosition();
+        FPosUpdateTimer->stop();
     }
 }
 
@@ -132,25 +115,23 @@ void TFormMainSd::BitBtnStopClick() {
 void TFormMainSd::TrackBarPosMouseDown(int X) {
     TPlayer& P = Player();
     if (P.Mode() != TPlayerMode::Playing) return;
-    const int Width = TrackBarPos->contentsRect().width();
-    if (Width <= 0) return;
-    const float Value = static_cast<float>(static_cast<double>(X) / Width * TrackBarPos->maximum());
-    TrackBarPos->setValue(static_cast<int>(Value)); // the bar clamps it
+    const int At = FPanelPlay->MoveBarToPixel(X);
+    if (At < 0) return;
     P.Stop();
-    P.SetStartPosition(TrackBarPos->value());
+    P.SetStartPosition(At);
     P.Play();
 }
 
 void TFormMainSd::FrameWave1PaintBox1MouseDown(int X) {
     TPlayer& P = Player();
-    if (FrameWave1->EnvelopeCount() == 0) return;
-    if (PosUpdateTimer->isActive()) {
-        const int At = FrameWave1->PixelToPosition(X);
+    if (FPanelPlay->WaveEnvelopeCount() == 0) return;
+    if (FPosUpdateTimer->isActive()) {
+        const int At = FPanelPlay->WavePositionAt(X);
         if (At >= P.Length()) return;
         if (P.Mode() == TPlayerMode::Playing) {
-            TrackBarPos->setValue(At);
+            const int Start = FPanelPlay->MoveBar(At);
             P.Stop();
-            P.SetStartPosition(TrackBarPos->value());
+            P.SetStartPosition(Start);
             P.Play();
             return;
         }
@@ -160,26 +141,24 @@ void TFormMainSd::FrameWave1PaintBox1MouseDown(int X) {
         return;
     }
     // Re-open the file played last and start at the click.
-    const int At = FrameWave1->PixelToPosition(X);
-    PosUpdateTimer->stop();
+    const int At = FPanelPlay->WavePositionAt(X);
+    FPosUpdateTimer->stop();
     P.Close();
-    TrackBarPos->setValue(0);
-    FrameWave1->SetPlayPosition(0);
-    LabelPos->setText(ResetPositionText);
+    FPanelPlay->ResetPosition();
     std::string Error;
     if (!P.Open(Error)) {
         ShowPlayerError(*this, Error);
         return;
     }
-    TrackBarPos->setMaximum(P.Length());
+    FPanelPlay->SetLength(P.Length());
     PlayStartPosition = At < P.Length() ? At : 0;
     QCoreApplication::postEvent(this, new QEvent(PlayStartEvent));
 }
 
 bool TFormMainSd::ExtractRecord(int RowIndex) {
     OpenPlayerFile(QString());
-    if (RowIndex < 0 || RowIndex >= ListView1->Count()) return false;
-    const std::array<uint8_t, RecordHeaderSize> Bytes = ListView1->Header(RowIndex);
+    if (RowIndex < 0 || RowIndex >= FListView1->Count()) return false;
+    const std::array<uint8_t, RecordHeaderSize> Bytes = FListView1->Header(RowIndex);
     const TAudioRecordHeader Header = ParseRecordHeader(Bytes.data());
     return ::zorsd::ExtractRecord(
         DrivePath, Header, WorkFolder, FormatSettings, [this](const std::string& Line) { AddDebugLine(Line); },
@@ -187,17 +166,16 @@ bool TFormMainSd::ExtractRecord(int RowIndex) {
 }
 
 bool TFormMainSd::PrepareCurrentRecord() {
-    const int Row = ListView1->CurrentRow();
+    const int Row = FListView1->CurrentRow();
     if (Row < 0) return false;
     const bool Ok = ExtractRecord(Row);
     if (Ok) {
-        FrameWave1->LoadWaveFile(QString::fromStdString(WorkFolder + RecordRawFileName));
-        FrameWave1->update();
-        const std::array<uint8_t, RecordHeaderSize> Bytes = ListView1->Header(Row);
-        FrameWave1->setToolTip(QString::fromStdString(WaveformHintText(ParseRecordHeader(Bytes.data()), FormatSettings)));
+        const std::array<uint8_t, RecordHeaderSize> Bytes = FListView1->Header(Row);
+        FPanelPlay->LoadWave(QString::fromStdString(WorkFolder + RecordRawFileName),
+                             QString::fromStdString(WaveformHintText(ParseRecordHeader(Bytes.data()), FormatSettings)));
         emit RecordPrepared(Row);
     } else {
-        FrameWave1->setToolTip(QString());
+        FPanelPlay->ClearWaveHint();
     }
     return Ok;
 }

@@ -34,7 +34,7 @@ void TFormMainSd::BitBtnSaveClick() {
         if (!Refusal.empty())
             Dialogs().ShowErrorMessage(this, QString::fromStdString(Refusal), QStringLiteral("Ошибка"));
     };
-    const int Selected = ListView1->SelectedCount();
+    const int Selected = FListView1->SelectedCount();
 
     if (Selected == 1) {
         if (!PrepareCurrentRecord()) return;
@@ -53,8 +53,8 @@ void TFormMainSd::BitBtnSaveClick() {
     if (SettingsFile) SettingsFile->WriteString(Section, "Path", Folder.toStdString());
 
     const std::string FolderPath = QFile::encodeName(Folder).toStdString();
-    for (int Row = 0; Row < ListView1->Count(); ++Row) {
-        if (!ListView1->IsSelected(Row)) continue;
+    for (int Row = 0; Row < FListView1->Count(); ++Row) {
+        if (!FListView1->IsSelected(Row)) continue;
         if (!ExtractRecord(Row)) continue;
         if (!FileExists(RecordWav)) break;
         if (!IsSingleFileName(SaveFileName)) {

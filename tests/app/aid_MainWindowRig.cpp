@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/DrivePanel.h"
 #include "app/ThreadSd.h"
 
 namespace zorsd::testaid {
@@ -62,7 +63,7 @@ bool TMainWindowRig::WaitForScanEnd()
 {
     return QTest::qWaitFor([this] {
         ThreadSd* Scan = FForm->ScanThread();
-        return (!Scan || Scan->Finished()) && FForm->ProgressBar1->isHidden();
+        return (!Scan || Scan->Finished()) && FForm->PanelTop()->ProgressBar1()->isHidden();
     }, 60000);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/DebugPanel.h"
 #include "app/RecordList.h"
 #include "audio/Extract.h"
 #include "store/RecordHeader.h"
@@ -24,7 +25,7 @@ namespace {
 
 QStringList LogLines(TFormMainSd& Form, int From = 0) {
     QStringList Lines;
-    for (int I = From; I < Form.ListBox1->count(); ++I) Lines << Form.ListBox1->item(I)->text();
+    for (int I = From; I < Form.PanelDebug()->ListBox1()->count(); ++I) Lines << Form.PanelDebug()->ListBox1()->item(I)->text();
     return Lines;
 }
 
@@ -99,7 +100,7 @@ private slots:
         QFETCH(int, Lines);
         QFETCH(QString, DumpStart);
         TFormMainSd& Form = Open(true);
-        const int Mark = Form.ListBox1->count();
+        const int Mark = Form.PanelDebug()->ListBox1()->count();
         Rig->Dialogs.TextAnswers.push_back(Typed);
         Header ? Form.pmAudioHdrClick() : Form.pmReadSectorClick();
 
@@ -119,7 +120,7 @@ private slots:
 
     void dumpNeedsGeometryAndDrive() {
         TFormMainSd& Form = Open(true);
-        int Mark = Form.ListBox1->count();
+        int Mark = Form.PanelDebug()->ListBox1()->count();
         Form.Geometry.BytesPerSector = 0; // no geometry: nothing at all
         Form.DumpSector(0);
         QCOMPARE(LogLines(Form, Mark), QStringList());
@@ -132,7 +133,7 @@ private slots:
 
     void hexDumpOfTwentyBytes() {
         TFormMainSd& Form = Open(false);
-        const int Mark = Form.ListBox1->count();
+        const int Mark = Form.PanelDebug()->ListBox1()->count();
         const uint8_t Bytes[20] = {'A', 'B', 0x20, 0x00, 0xC0, 0xE0, 0x7F, 0x98, 'x', 'y', 'z', '1', '2', '3', '4', '5',
                                    0x21, 0x7E, 0x0A, 0xFF};
         Form.AddDebugHexDump(Bytes, 20);
@@ -193,7 +194,7 @@ private slots:
         TFormMainSd& Form = Open(true);
         SettingsFile->WriteString("FormMainSd", "Zrs", "/earlier.zrs");
         const std::string Before = ReadWholeFile(Card);
-        const int Mark = Form.ListBox1->count();
+        const int Mark = Form.PanelDebug()->ListBox1()->count();
 
         Rig->Dialogs.YesNoAnswers = {false, false};
         Form.ReadFileSystemImage();
@@ -219,7 +220,7 @@ private slots:
         TFormMainSd& Form = Open(false);
         const std::string Image = Dir->File("empty.zrs");
         WriteWholeFile(Image, "old contents");
-        const int Mark = Form.ListBox1->count();
+        const int Mark = Form.PanelDebug()->ListBox1()->count();
         Rig->Dialogs.YesNoAnswers = {true};
         Rig->Dialogs.SaveAnswers = {QString::fromStdString(Image)};
         Form.ReadFileSystemImage();
@@ -238,7 +239,7 @@ private slots:
 
     void cardWithoutFileSystemIsAnError() {
         TFormMainSd& Form = Open(true, testkit::TCardBuilder().NoFileSystem().Recording(1));
-        const int Mark = Form.ListBox1->count();
+        const int Mark = Form.PanelDebug()->ListBox1()->count();
         const std::string Image = Dir->File("nofs.zrs");
         Rig->Dialogs.YesNoAnswers = {true};
         Rig->Dialogs.SaveAnswers = {QString::fromStdString(Image)};
@@ -275,18 +276,18 @@ private slots:
 
     void folderSaveOfThreeRows() {
         TFormMainSd& Form = Open(true);
-        QCOMPARE(Form.ListView1->Count(), 4);
+        QCOMPARE(Form.ListView1()->Count(), 4);
         const std::string Folder = Dir->File("saved");
         std::filesystem::create_directory(Folder);
-        Form.ListView1->ClearSelection();
-        for (int Row : {0, 2, 3}) Form.ListView1->SelectRow(Row);
+        Form.ListView1()->ClearSelection();
+        for (int Row : {0, 2, 3}) Form.ListView1()->SelectRow(Row);
         Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
         Form.BitBtnSaveClick();
 
         QCOMPARE(Rig->Dialogs.CallsOf("Folder")[0].Caption, QString("Выбор папки для сохранения 3 файлов"));
         QStringList Expected;
         for (int Row : {0, 2, 3}) {
-            const auto Bytes = Form.ListView1->Header(Row);
+            const auto Bytes = Form.ListView1()->Header(Row);
             Expected << QString::fromStdString(MakeSaveFileName(ParseRecordHeader(Bytes.data()), Form.FormatSettings));
         }
         Expected.sort();
@@ -298,7 +299,7 @@ private slots:
             QCOMPARE(Wav.substr(0, 4), std::string("RIFF"));
         }
         // The work files belong to the last row saved.
-        const auto Last = Form.ListView1->Header(3);
+        const auto Last = Form.ListView1()->Header(3);
         const std::string LastName = MakeSaveFileName(ParseRecordHeader(Last.data()), Form.FormatSettings);
         QCOMPARE(Form.SaveFileName, LastName);
         QVERIFY(ReadWholeFile(WorkFolder + "record.wav") == ReadWholeFile(Folder + "/" + LastName));
@@ -306,8 +307,8 @@ private slots:
 
     void singleSaveReplacesTheChosenFile() {
         TFormMainSd& Form = Open(true);
-        Form.ListView1->ClearSelection();
-        Form.ListView1->SelectRow(1);
+        Form.ListView1()->ClearSelection();
+        Form.ListView1()->SelectRow(1);
         const std::string Target = Dir->File("mine.wav");
         WriteWholeFile(Target, "an older file");
         Rig->Dialogs.SaveAnswers = {QString::fromStdString(Target)};
@@ -326,8 +327,8 @@ private slots:
 
     void singleSaveOfAnUnreadableRowAsksNothing() {
         TFormMainSd& Form = Open(true);
-        Form.ListView1->ClearSelection();
-        Form.ListView1->SelectRow(0);
+        Form.ListView1()->ClearSelection();
+        Form.ListView1()->SelectRow(0);
         Form.DrivePath = Dir->File("gone.img"); // the card is gone: extraction fails
         Rig->Dialogs.SaveAnswers = {QString::fromStdString(Dir->File("never.wav"))};
         Form.BitBtnSaveClick();
@@ -349,7 +350,7 @@ private slots:
             {Settings, "Файл образа совпадает с файлом настроек: " + Settings},
         };
         for (const TCase& C : Backups) {
-            const int Mark = Form.ListBox1->count();
+            const int Mark = Form.PanelDebug()->ListBox1()->count();
             Rig->Dialogs.Clear();
             Rig->Dialogs.YesNoAnswers = {true};
             Rig->Dialogs.SaveAnswers = {QString::fromStdString(C.Target)};
@@ -364,15 +365,15 @@ private slots:
         QCOMPARE(ReadWholeFile(Settings), std::string("[FormMainSd]\r\nHints=1\r\n"));
 
         // Single save onto the card or onto the work file it is copied from.
-        Form.ListView1->ClearSelection();
-        Form.ListView1->SelectRow(1);
+        Form.ListView1()->ClearSelection();
+        Form.ListView1()->SelectRow(1);
         const std::string RecordWav = WorkFolder + "record.wav";
         const TCase Saves[] = {
             {Card, "Файл записи совпадает с картой: " + Card},
             {RecordWav, "Файл записи совпадает с рабочим файлом программы: " + RecordWav},
         };
         for (const TCase& C : Saves) {
-            const int Mark = Form.ListBox1->count();
+            const int Mark = Form.PanelDebug()->ListBox1()->count();
             Rig->Dialogs.Clear();
             Rig->Dialogs.SaveAnswers = {QString::fromStdString(C.Target)};
             Form.BitBtnSaveClick();
@@ -388,14 +389,14 @@ private slots:
         // that row is refused, the other one saved.
         const std::string Folder = Dir->File("saved");
         std::filesystem::create_directory(Folder);
-        const auto Row0 = Form.ListView1->Header(0);
+        const auto Row0 = Form.ListView1()->Header(0);
         const std::string Name0 = MakeSaveFileName(ParseRecordHeader(Row0.data()), Form.FormatSettings);
         const std::string Named = Folder + "/" + Name0;
         std::filesystem::copy_file(Card, Named);
         Form.DrivePath = Named;
-        Form.ListView1->ClearSelection();
-        Form.ListView1->SelectRow(0);
-        Form.ListView1->SelectRow(1);
+        Form.ListView1()->ClearSelection();
+        Form.ListView1()->SelectRow(0);
+        Form.ListView1()->SelectRow(1);
         Rig->Dialogs.Clear();
         Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
         Form.BitBtnSaveClick();
@@ -419,9 +420,9 @@ private slots:
         const QString Reason = QString::fromStdString("Ошибка записи в файл: " + Raw + " (No space left on device)");
         QVERIFY(LogLines(Form).contains(Reason)); // the first row, prepared at the end of the scan
 
-        Form.ListView1->ClearSelection();
-        Form.ListView1->SelectRow(1);
-        int Mark = Form.ListBox1->count();
+        Form.ListView1()->ClearSelection();
+        Form.ListView1()->SelectRow(1);
+        int Mark = Form.PanelDebug()->ListBox1()->count();
         Rig->Dialogs.SaveAnswers = {QString::fromStdString(Dir->File("never.wav"))};
         Form.BitBtnSaveClick();
         QCOMPARE(Rig->Dialogs.CountOf("Save"), 0);
@@ -430,8 +431,8 @@ private slots:
 
         const std::string Folder = Dir->File("saved");
         std::filesystem::create_directory(Folder);
-        Form.ListView1->SelectRow(0);
-        Mark = Form.ListBox1->count();
+        Form.ListView1()->SelectRow(0);
+        Mark = Form.PanelDebug()->ListBox1()->count();
         Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
         Form.BitBtnSaveClick();
         QCOMPARE(LogLines(Form, Mark), (QStringList{Reason, Reason}));

@@ -73,19 +73,19 @@ private slots:
         Rig.FixedFormatSettings = false;
         TFormMainSd& Form = Rig.Start();
         QVERIFY(Rig.WaitForScanEnd());
-        QCOMPARE(Form.ListView1->Count(), 12);
-        QCOMPARE(Form.StatusPanels[2]->text(), Share);
+        QCOMPARE(Form.ListView1()->Count(), 12);
+        QCOMPARE(Form.StatusPanel(2)->text(), Share);
 
         QStringList Expected;
         for (int Row = 0; Row < 12; ++Row) {
             const QString Month = QString("%1").arg(Row + 1, 2, 10, QChar('0'));
-            QCOMPARE(Form.ListView1->Text(Row, 3), "15" + Date + Month + Date + "2016 09:08");
+            QCOMPARE(Form.ListView1()->Text(Row, 3), "15" + Date + Month + Date + "2016 09:08");
             Expected << QString("%1_Адрес 09_08_07 15_%2_2016.wav").arg(Row + 1).arg(Months[Row]);
         }
 
         const std::string Folder = Dir.File("saved");
         std::filesystem::create_directory(Folder);
-        Form.ListView1->SelectAll();
+        Form.ListView1()->SelectAll();
         Rig.Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
         Form.BitBtnSaveClick();
         QStringList Saved = FilesIn(Folder);

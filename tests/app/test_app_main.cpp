@@ -22,6 +22,10 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "app/DebugPanel.h"
+#include "app/DrivePanel.h"
+#include "app/MainMenus.h"
+#include "app/PlayPanel.h"
 #include "app/RecordList.h"
 #include "app/Umain.h"
 #include "audio/qt/Ufrwave.h"
@@ -95,8 +99,8 @@ void TestMain::firstRunWritesDefaultsInOrder()
     TFormMainSd& F = Rig.Start();
     QCOMPARE(F.ViewStyle(), 3);
     QCOMPARE(F.SkinName(), QStringLiteral("Calcium"));
-    QVERIFY(!F.mAllDrives->isChecked());
-    QVERIFY(F.mHints->isChecked());
+    QVERIFY(!F.Menus()->mAllDrives()->isChecked());
+    QVERIFY(F.Menus()->mHints()->isChecked());
     QVERIFY(F.HintsEnabled());
     QCOMPARE(F.windowTitle(), QStringLiteral("SDHC карта ZOR"));
     QCOMPARE(WorkFolder, Rig.WorkFolderPath());
@@ -122,14 +126,14 @@ void TestMain::secondRunRestoresEveryOption()
     {
         TMainWindowRig Rig(Dir.Path());
         TFormMainSd& F = Rig.Start();
-        F.PopupMenu1->actions().at(1)->trigger(); // "Маленькие иконки"
+        F.Menus()->PopupMenu1()->actions().at(1)->trigger(); // "Маленькие иконки"
         for (QAction* Menu : F.menuBar()->actions())
             if (Menu->text() == QStringLiteral("Скины"))
                 for (QAction* Skin : Menu->menu()->actions())
                     if (Skin->text() == QStringLiteral("Graphite"))
                         Skin->trigger();
-        F.mAllDrives->trigger();
-        F.mHints->trigger();
+        F.Menus()->mAllDrives()->trigger();
+        F.Menus()->mHints()->trigger();
         F.move(10, 20);
         F.resize(700, 600);
         Rig.Close();
@@ -137,10 +141,10 @@ void TestMain::secondRunRestoresEveryOption()
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
     QCOMPARE(F.ViewStyle(), 1);
-    QCOMPARE(F.ListView1->ActiveView(), static_cast<QWidget*>(F.ListView1->IconView()));
+    QCOMPARE(F.ListView1()->ActiveView(), static_cast<QWidget*>(F.ListView1()->IconView()));
     QCOMPARE(F.SkinName(), QStringLiteral("Graphite"));
-    QVERIFY(F.mAllDrives->isChecked());
-    QVERIFY(!F.mHints->isChecked());
+    QVERIFY(F.Menus()->mAllDrives()->isChecked());
+    QVERIFY(!F.Menus()->mHints()->isChecked());
     QVERIFY(!F.HintsEnabled());
     QCOMPARE(F.frameGeometry(), QRect(10, 20, 700, 600));
     Rig.Close();
@@ -174,11 +178,11 @@ void TestMain::styleFromFile()
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
     QCOMPARE(F.ViewStyle(), Style);
-    QWidget* Expected = Style == 3 ? static_cast<QWidget*>(F.ListView1->ReportView()) : F.ListView1->IconView();
-    QCOMPARE(F.ListView1->ActiveView(), Expected);
-    QCOMPARE(F.ListView1->IconView()->viewMode() == QListView::IconMode, IconMode);
+    QWidget* Expected = Style == 3 ? static_cast<QWidget*>(F.ListView1()->ReportView()) : F.ListView1()->IconView();
+    QCOMPARE(F.ListView1()->ActiveView(), Expected);
+    QCOMPARE(F.ListView1()->IconView()->viewMode() == QListView::IconMode, IconMode);
     // Every style can be chosen from the list's menu and is saved.
-    F.PopupMenu1->actions().at(2)->trigger();
+    F.Menus()->PopupMenu1()->actions().at(2)->trigger();
     Rig.Close();
     QVERIFY(ReadWholeFile(Rig.SettingsPath()).find("Style=2\r\n") != std::string::npos);
 }
@@ -202,20 +206,20 @@ void TestMain::hintsOffEatsTooltips()
     TFormMainSd& F = Rig.Start();
     F.show();
     QVERIFY(QTest::qWaitForWindowExposed(&F));
-    QVERIFY(!F.mHints->isChecked());
+    QVERIFY(!F.Menus()->mHints()->isChecked());
 
     auto AskTooltip = [&] {
         QToolTip::hideText(); // hides after a short fade
         if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000))
             return QStringLiteral("a tooltip stays shown");
-        QHelpEvent Help(QEvent::ToolTip, QPoint(5, 5), F.ListBoxDisk->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(F.ListBoxDisk, &Help);
+        QHelpEvent Help(QEvent::ToolTip, QPoint(5, 5), F.PanelTop()->ListBoxDisk()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(F.PanelTop()->ListBoxDisk(), &Help);
         return QToolTip::text();
     };
     QCOMPARE(AskTooltip(), QString());
-    F.mHints->trigger();
+    F.Menus()->mHints()->trigger();
     QCOMPARE(AskTooltip(), QStringLiteral("Доступные диски"));
-    F.mHints->trigger();
+    F.Menus()->mHints()->trigger();
     QCOMPARE(AskTooltip(), QString());
     QToolTip::hideText();
 }
@@ -241,41 +245,41 @@ void TestMain::driveListFiltersAndTakesTheReservedDrive()
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.ListBoxDisk->count(), 2);
-    QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("sdb:   REMOVABLE"));
-    QCOMPARE(F.ListBoxDisk->item(1)->text(), QStringLiteral("sdc: Зарезервировано системой  REMOVABLE"));
-    QCOMPARE(F.ListBoxDisk->currentRow(), 1);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 2);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->item(0)->text(), QStringLiteral("sdb:   REMOVABLE"));
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->item(1)->text(), QStringLiteral("sdc: Зарезервировано системой  REMOVABLE"));
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->currentRow(), 1);
     QCOMPARE(F.DrivePath, Dir.File("dev/sdc"));
-    QCOMPARE(F.ListView1->Count(), 1);
+    QCOMPARE(F.ListView1()->Count(), 1);
 
     // All drives: the fixed one joins, the list is rebuilt and the reserved
     // drive is taken again.
-    F.mAllDrives->trigger();
+    F.Menus()->mAllDrives()->trigger();
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.ListBoxDisk->count(), 3);
-    QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("sda:   FIXED"));
-    QCOMPARE(F.ListBoxDisk->currentRow(), 2);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 3);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->item(0)->text(), QStringLiteral("sda:   FIXED"));
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->currentRow(), 2);
 
     // A click on a drive that cannot be opened: one log line, no card.
     F.show();
     QVERIFY(QTest::qWaitForWindowExposed(&F));
-    const int LinesBefore = F.ListBox1->count();
-    QTest::mouseClick(F.ListBoxDisk->viewport(), Qt::LeftButton, {},
-                      F.ListBoxDisk->visualItemRect(F.ListBoxDisk->item(1)).center());
-    QCOMPARE(F.ListBoxDisk->currentRow(), 1);
+    const int LinesBefore = F.PanelDebug()->ListBox1()->count();
+    QTest::mouseClick(F.PanelTop()->ListBoxDisk()->viewport(), Qt::LeftButton, {},
+                      F.PanelTop()->ListBoxDisk()->visualItemRect(F.PanelTop()->ListBoxDisk()->item(1)).center());
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->currentRow(), 1);
     QCOMPARE(F.TotalSectors, 0);
-    QCOMPARE(F.LabelCylinders->text(), QString());
-    QVERIFY(!F.mRead->isEnabled());
-    QCOMPARE(F.ListBox1->count(), LinesBefore + 1);
-    QVERIFY(F.ListBox1->item(LinesBefore)->text().startsWith(QStringLiteral("Ошибка CreateFile: ")));
+    QCOMPARE(F.PanelTop()->LabelCylinders()->text(), QString());
+    QVERIFY(!F.Menus()->mRead()->isEnabled());
+    QCOMPARE(F.PanelDebug()->ListBox1()->count(), LinesBefore + 1);
+    QVERIFY(F.PanelDebug()->ListBox1()->item(LinesBefore)->text().startsWith(QStringLiteral("Ошибка CreateFile: ")));
 
     // Moving down with the keyboard chooses the next drive at once.
-    F.ListBoxDisk->setFocus();
-    QTest::keyClick(F.ListBoxDisk, Qt::Key_Down);
+    F.PanelTop()->ListBoxDisk()->setFocus();
+    QTest::keyClick(F.PanelTop()->ListBoxDisk(), Qt::Key_Down);
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.ListBoxDisk->currentRow(), 2);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->currentRow(), 2);
     QCOMPARE(F.TotalSectors, 64260);
-    QCOMPARE(F.ListView1->Count(), 1);
+    QCOMPARE(F.ListView1()->Count(), 1);
 }
 
 void TestMain::ctrlLettersMatchThePhysicalKey_data()
@@ -307,13 +311,13 @@ void TestMain::ctrlLettersMatchThePhysicalKey()
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
-    QVERIFY(F.PanelDebug->isHidden());
+    QVERIFY(F.PanelDebug()->isHidden());
     SendKey(&F, QEvent::KeyPress, Key, Qt::KeyboardModifiers(Mods), Text, ScanCode, VirtualKey);
-    QCOMPARE(!F.PanelDebug->isHidden(), Toggles);
-    QCOMPARE(!F.Splitter1->handle(1)->isHidden(), Toggles);
+    QCOMPARE(!F.PanelDebug()->isHidden(), Toggles);
+    QCOMPARE(!F.Splitter1()->handle(1)->isHidden(), Toggles);
     SendKey(&F, QEvent::KeyPress, Key, Qt::KeyboardModifiers(Mods), Text, ScanCode, VirtualKey);
-    QVERIFY(F.PanelDebug->isHidden());
-    QVERIFY(F.Splitter1->handle(1)->isHidden());
+    QVERIFY(F.PanelDebug()->isHidden());
+    QVERIFY(F.Splitter1()->handle(1)->isHidden());
 }
 
 void TestMain::physicalKeyOfRussianLetters_data()
@@ -344,9 +348,9 @@ void TestMain::ctrlAWithRussianLayoutSelectsAllRows()
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.ListView1->SelectedCount(), 1);
+    QCOMPARE(F.ListView1()->SelectedCount(), 1);
     SendKey(&F, QEvent::KeyPress, 0x424, Qt::ControlModifier, QStringLiteral("ф"), 38);
-    QCOMPARE(F.ListView1->SelectedCount(), 3);
+    QCOMPARE(F.ListView1()->SelectedCount(), 3);
 }
 
 // Ctrl+W works although its menu item is never shown; both ask first.
@@ -376,7 +380,7 @@ void TestMain::imageCommandRunsOnceWhenItsDialogTakesTheFocus()
     F.show();
     F.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&F));
-    QWidget* View = F.ListView1->ActiveView();
+    QWidget* View = F.ListView1()->ActiveView();
     View->setFocus();
     QCOMPARE(QApplication::focusWidget(), View);
     Rig.Dialogs.WhileAsking = [] {
@@ -407,12 +411,12 @@ void TestMain::navigationKeyReleasePreparesTheRow()
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
-    F.ListView1->ClearSelection();
+    F.ListView1()->ClearSelection();
     F.ListView1Click();
-    QVERIFY(F.PanelPlay->isHidden());
+    QVERIFY(F.PanelPlay()->isHidden());
 
-    F.ListView1->SelectRow(2);
-    QWidget* View = F.ListView1->ActiveView();
+    F.ListView1()->SelectRow(2);
+    QWidget* View = F.ListView1()->ActiveView();
     // A release is acted on once it is known to be no repeat: here, at the
     // press of another key that follows it.
     auto LetGo = [View](int Key, bool AutoRepeat = false) {
@@ -420,18 +424,18 @@ void TestMain::navigationKeyReleasePreparesTheRow()
         SendKey(View, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
     };
     LetGo(Qt::Key_Down, true);
-    QVERIFY(F.PanelPlay->isHidden());
+    QVERIFY(F.PanelPlay()->isHidden());
     LetGo(Qt::Key_Left);
-    QVERIFY(F.PanelPlay->isHidden());
+    QVERIFY(F.PanelPlay()->isHidden());
     for (int Key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
-        F.PanelPlay->hide();
+        F.PanelPlay()->hide();
         LetGo(Key);
-        QVERIFY2(!F.PanelPlay->isHidden(), qPrintable(QString::number(Key, 16)));
+        QVERIFY2(!F.PanelPlay()->isHidden(), qPrintable(QString::number(Key, 16)));
     }
     // Without a following press, the release is acted on a moment later.
-    F.PanelPlay->hide();
+    F.PanelPlay()->hide();
     SendKey(View, QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
-    QTRY_VERIFY(!F.PanelPlay->isHidden());
+    QTRY_VERIFY(!F.PanelPlay()->isHidden());
 }
 
 // A held key as X may deliver it: release/press pairs stamped with the same
@@ -447,10 +451,10 @@ void TestMain::heldKeyRepeatsWithoutTheFlagActOnce()
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.ListView1->CurrentRow(), 0);
+    QCOMPARE(F.ListView1()->CurrentRow(), 0);
     int Prepared = 0;
     connect(&F, &TFormMainSd::RecordPrepared, &F, [&Prepared] { ++Prepared; });
-    QWidget* View = F.ListView1->ActiveView();
+    QWidget* View = F.ListView1()->ActiveView();
     View->setFocus();
     auto Send = [View](QEvent::Type Type, int Key, quint64 Time) {
         QKeyEvent Event(Type, Key, Qt::NoModifier, Key == Qt::Key_Space ? " " : "");
@@ -469,7 +473,7 @@ void TestMain::heldKeyRepeatsWithoutTheFlagActOnce()
 
     Hold(Qt::Key_Down, 1000, 6); // seven rows down
     QTRY_COMPARE(Prepared, 1);
-    QCOMPARE(F.ListView1->CurrentRow(), 7);
+    QCOMPARE(F.ListView1()->CurrentRow(), 7);
 
     Prepared = 0;
     Hold(Qt::Key_Space, 5000, 8);
@@ -495,19 +499,19 @@ void TestMain::debugPanelKeepsLinesAndClears()
     F.AddDebugLine(QStringLiteral("первая"));
     F.AddDebugLine(std::string("вторая"));
     F.ToggleDebugPanel();
-    QVERIFY(!F.PanelDebug->isHidden());
-    QCOMPARE(F.PanelDebug->width(), 427);
-    QCOMPARE(F.ListBox1->count(), 2);
-    QCOMPARE(F.ListBox1->item(1)->text(), QStringLiteral("вторая"));
+    QVERIFY(!F.PanelDebug()->isHidden());
+    QCOMPARE(F.PanelDebug()->width(), 427);
+    QCOMPARE(F.PanelDebug()->ListBox1()->count(), 2);
+    QCOMPARE(F.PanelDebug()->ListBox1()->item(1)->text(), QStringLiteral("вторая"));
     // The splitter sits left of the panel.
-    QVERIFY(F.Splitter1->handle(1)->geometry().right() < F.PanelDebug->geometry().left());
+    QVERIFY(F.Splitter1()->handle(1)->geometry().right() < F.PanelDebug()->geometry().left());
     F.ToggleDebugPanel();
     F.AddDebugLine(QStringLiteral("третья"));
     F.ToggleDebugPanel();
-    QCOMPARE(F.ListBox1->count(), 3);
-    QCOMPARE(F.PopupMenuDebug->actions().at(0)->text(), QStringLiteral("Очистить"));
-    F.PopupMenuDebug->actions().at(0)->trigger();
-    QCOMPARE(F.ListBox1->count(), 0);
+    QCOMPARE(F.PanelDebug()->ListBox1()->count(), 3);
+    QCOMPARE(F.Menus()->PopupMenuDebug()->actions().at(0)->text(), QStringLiteral("Очистить"));
+    F.Menus()->PopupMenuDebug()->actions().at(0)->trigger();
+    QCOMPARE(F.PanelDebug()->ListBox1()->count(), 0);
 }
 
 void TestMain::spaceEscAndDoubleClickDriveThePlayer()
@@ -517,7 +521,7 @@ void TestMain::spaceEscAndDoubleClickDriveThePlayer()
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
     TScriptedPlayer& P = Rig.Player;
-    QWidget* View = F.ListView1->ActiveView();
+    QWidget* View = F.ListView1()->ActiveView();
 
     // Esc while nothing plays changes nothing.
     P.ClearCalls();
@@ -529,10 +533,10 @@ void TestMain::spaceEscAndDoubleClickDriveThePlayer()
     SendKey(View, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
     QTRY_VERIFY(P.Mode() != TPlayerMode::Playing);
 
-    QTest::mouseDClick(F.ListView1->ReportView()->viewport(), Qt::LeftButton, {},
-                       F.ListView1->ReportView()->visualRect(F.ListView1->ReportView()->model()->index(1, 0)).center());
+    QTest::mouseDClick(F.ListView1()->ReportView()->viewport(), Qt::LeftButton, {},
+                       F.ListView1()->ReportView()->visualRect(F.ListView1()->ReportView()->model()->index(1, 0)).center());
     QTRY_VERIFY(P.Mode() == TPlayerMode::Playing);
-    QCOMPARE(F.ListView1->CurrentRow(), 1);
+    QCOMPARE(F.ListView1()->CurrentRow(), 1);
     // Esc with a modifier held still stops.
     SendKey(&F, QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(P.Mode() != TPlayerMode::Playing);
@@ -559,19 +563,19 @@ void TestMain::clickOnEmptySpaceHidesThePlayPanel()
     QVERIFY(QTest::qWaitForWindowExposed(&F));
     QVERIFY(Rig.WaitForScanEnd());
     F.SetViewStyle(Style);
-    QVERIFY(!F.PanelPlay->isHidden());
-    QCOMPARE(F.ListView1->CurrentRow(), 0);
-    auto* View = qobject_cast<QAbstractItemView*>(F.ListView1->ActiveView());
+    QVERIFY(!F.PanelPlay()->isHidden());
+    QCOMPARE(F.ListView1()->CurrentRow(), 0);
+    auto* View = qobject_cast<QAbstractItemView*>(F.ListView1()->ActiveView());
     QVERIFY(View);
     const QPoint Empty(View->viewport()->width() - 5, View->viewport()->height() - 5);
     QVERIFY(!View->indexAt(Empty).isValid());
     QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, Empty);
-    QCOMPARE(F.ListView1->CurrentRow(), -1);
-    QVERIFY(F.PanelPlay->isHidden());
+    QCOMPARE(F.ListView1()->CurrentRow(), -1);
+    QVERIFY(F.PanelPlay()->isHidden());
     // A click on a row shows the panel again with that row.
     QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, View->visualRect(View->model()->index(2, 0)).center());
-    QCOMPARE(F.ListView1->CurrentRow(), 2);
-    QVERIFY(!F.PanelPlay->isHidden());
+    QCOMPARE(F.ListView1()->CurrentRow(), 2);
+    QVERIFY(!F.PanelPlay()->isHidden());
 }
 
 // The menu bar, its menus and the context menus all show the menu font.
@@ -582,8 +586,8 @@ void TestMain::menusUseTwelvePoints()
     TFormMainSd& F = Rig.Start();
     QCOMPARE(F.menuBar()->font().pointSize(), 12);
     const QList<QMenu*> Menus = F.findChildren<QMenu*>();
-    QVERIFY(Menus.contains(F.PopupMenu1));
-    QVERIFY(Menus.contains(F.PopupMenuDebug));
+    QVERIFY(Menus.contains(F.Menus()->PopupMenu1()));
+    QVERIFY(Menus.contains(F.Menus()->PopupMenuDebug()));
     for (const QMenu* Menu : Menus)
         QVERIFY2(Menu->font().pointSize() == 12, qPrintable(Menu->title()));
 }
@@ -638,8 +642,8 @@ void TestMain::helpFileLookupAndContexts()
     QDir::setCurrent(Before);
 
     const struct { QWidget* Widget; int Context; } Contexts[] = {
-        {&G, 1}, {G.ListBoxDisk, 1}, {G.ListView1->ReportView()->viewport(), 10},
-        {G.ListView1->IconView(), 10}, {G.TrackBarPos, 20}, {G.FrameWave1, 20}, {G.BitBtnSave, 30},
+        {&G, 1}, {G.PanelTop()->ListBoxDisk(), 1}, {G.ListView1()->ReportView()->viewport(), 10},
+        {G.ListView1()->IconView(), 10}, {G.PanelPlay()->TrackBarPos(), 20}, {G.PanelPlay()->FrameWave1(), 20}, {G.PanelPlay()->BitBtnSave(), 30},
     };
     for (const auto& C : Contexts)
         QCOMPARE(TFormMainSd::HelpContextOf(C.Widget), C.Context);
@@ -660,27 +664,27 @@ void TestMain::layoutFollowsTheWindowWidth()
     TFormMainSd& F = Rig.Start();
     F.show();
     QVERIFY(QTest::qWaitForWindowExposed(&F));
-    QCOMPARE(F.PanelTop->height(), 169);
-    QCOMPARE(F.ListBoxDisk->geometry(), QRect(8, 10, 353, 153));
-    QCOMPARE(F.StatusBar1->height(), 24);
-    QCOMPARE(F.StatusPanels[0]->width(), 200);
-    QVERIFY(F.PanelPlay->isHidden());
-    QVERIFY(F.ProgressBar1->isHidden());
+    QCOMPARE(F.PanelTop()->height(), 169);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->geometry(), QRect(8, 10, 353, 153));
+    QCOMPARE(F.statusBar()->height(), 24);
+    QCOMPARE(F.StatusPanel(0)->width(), 200);
+    QVERIFY(F.PanelPlay()->isHidden());
+    QVERIFY(F.PanelTop()->ProgressBar1()->isHidden());
 
     for (int Width : {849, 1000, 1201}) {
         F.resize(Width, F.height());
-        F.PanelPlay->show();
+        F.PanelPlay()->show();
         F.FormResize();
-        const int Play = F.PanelPlay->width();
+        const int Play = F.PanelPlay()->width();
         QCOMPARE(Play, Width);
-        QCOMPARE(F.PanelPlay->height(), 218);
-        QCOMPARE(F.TrackBarPos->width(), Play - 350);
-        QCOMPARE(F.LabelPos->x(), F.TrackBarPos->x() + F.TrackBarPos->width() / 2 - F.LabelPos->width() / 2);
-        QCOMPARE(F.FrameWave1->width(), Play - 48);
-        QCOMPARE(F.ProgressBar1->width(), F.PanelTop->width() - 383 - 16);
-        QCOMPARE(Play - F.BitBtnSave->geometry().right() - 1, 849 - 757 - 75);
+        QCOMPARE(F.PanelPlay()->height(), 218);
+        QCOMPARE(F.PanelPlay()->TrackBarPos()->width(), Play - 350);
+        QCOMPARE(F.PanelPlay()->LabelPos()->x(), F.PanelPlay()->TrackBarPos()->x() + F.PanelPlay()->TrackBarPos()->width() / 2 - F.PanelPlay()->LabelPos()->width() / 2);
+        QCOMPARE(F.PanelPlay()->FrameWave1()->width(), Play - 48);
+        QCOMPARE(F.PanelTop()->ProgressBar1()->width(), F.PanelTop()->width() - 383 - 16);
+        QCOMPARE(Play - F.PanelPlay()->BitBtnSave()->geometry().right() - 1, 849 - 757 - 75);
     }
-    QCOMPARE(F.TrackBarPos->geometry().topLeft(), QPoint(216, 16));
+    QCOMPARE(F.PanelPlay()->TrackBarPos()->geometry().topLeft(), QPoint(216, 16));
 }
 
 QTEST_MAIN(TestMain)

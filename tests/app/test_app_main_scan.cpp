@@ -6,6 +6,10 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "app/DebugPanel.h"
+#include "app/DrivePanel.h"
+#include "app/MainMenus.h"
+#include "app/PlayPanel.h"
 #include "app/RecordList.h"
 #include "app/ThreadSd.h"
 #include "app/Umain.h"
@@ -46,40 +50,40 @@ void TestMainScan::choosingAnImageShowsGeometryAndListsRecordings()
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
 
-    QCOMPARE(F.ListBoxDisk->count(), 1);
-    QCOMPARE(F.ListBoxDisk->currentRow(), 0);
-    QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("card.img:   REMOVABLE"));
-    QCOMPARE(F.LabelCylinders->text(), QStringLiteral("Количество цилиндров: 4"));
-    QCOMPARE(F.LabelTracksPerCylinder->text(), QStringLiteral("Дорожек на цилиндре: 255"));
-    QCOMPARE(F.LabelSectorsPerTrack->text(), QStringLiteral("Секторов на дорожке: 63"));
-    QCOMPARE(F.LabelBytesPerSector->text(), QStringLiteral("Байтов в секторе: 512"));
-    QCOMPARE(F.LabelDiskSize->text(), QStringLiteral("Размер диска: 32901120 (байтов) 0.0 Гб"));
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 1);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->currentRow(), 0);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->item(0)->text(), QStringLiteral("card.img:   REMOVABLE"));
+    QCOMPARE(F.PanelTop()->LabelCylinders()->text(), QStringLiteral("Количество цилиндров: 4"));
+    QCOMPARE(F.PanelTop()->LabelTracksPerCylinder()->text(), QStringLiteral("Дорожек на цилиндре: 255"));
+    QCOMPARE(F.PanelTop()->LabelSectorsPerTrack()->text(), QStringLiteral("Секторов на дорожке: 63"));
+    QCOMPARE(F.PanelTop()->LabelBytesPerSector()->text(), QStringLiteral("Байтов в секторе: 512"));
+    QCOMPARE(F.PanelTop()->LabelDiskSize()->text(), QStringLiteral("Размер диска: 32901120 (байтов) 0.0 Гб"));
     QCOMPARE(F.TotalSectors, 64260);
-    for (QAction* Command : {F.mRead, F.mSave, F.mReadFS, F.mWriteFS})
+    for (QAction* Command : {F.Menus()->mRead(), F.Menus()->mSave(), F.Menus()->mReadFS(), F.Menus()->mWriteFS()})
         QVERIFY2(Command->isEnabled(), qPrintable(Command->text()));
-    QVERIFY(F.mWriteFS->associatedObjects().isEmpty()); // in no menu
+    QVERIFY(F.Menus()->mWriteFS()->associatedObjects().isEmpty()); // in no menu
 
     const QStringList Expected[] = {
         {"Разговор 1", "Адрес", "ПУ-1", "25.10.2016 14:07", "0.3 сек", "8 кБ"},
         {"Разговор 2", "Адрес", "ПУ-1", "25.10.2016 14:07", "128.0 сек", "3 928 кБ"},
         {"Разговор 7", "Иванов", "ПУ-3", "25.10.2016 14:07", "2.6 сек", "80 кБ"},
     };
-    QCOMPARE(F.ListView1->Count(), 3);
+    QCOMPARE(F.ListView1()->Count(), 3);
     for (int Row = 0; Row < 3; ++Row)
         for (int Column = 0; Column < 6; ++Column)
-            QCOMPARE(F.ListView1->Text(Row, Column), Expected[Row][Column]);
+            QCOMPARE(F.ListView1()->Text(Row, Column), Expected[Row][Column]);
     // Each row keeps the header it was listed from.
-    QCOMPARE(F.ListView1->Header(2)[50], uint8_t(7));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(F.ListView1->Header(0).data()), 11), QByteArray("AUDIORECORD"));
+    QCOMPARE(F.ListView1()->Header(2)[50], uint8_t(7));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(F.ListView1()->Header(0).data()), 11), QByteArray("AUDIORECORD"));
 
-    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 3"));
-    QCOMPARE(F.StatusPanels[1]->text(), QStringLiteral("Всего записей: 13"));
-    QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 23.1 %"));
-    QCOMPARE(F.ListView1->SelectedCount(), 1);
-    QCOMPARE(F.ListView1->CurrentRow(), 0);
-    QVERIFY(!F.PanelPlay->isHidden());
-    QVERIFY(F.ProgressBar1->isHidden());
-    QVERIFY(F.ListView1->updatesEnabled()); // painted per row again once the scan is over
+    QCOMPARE(F.StatusPanel(0)->text(), QStringLiteral("Записей: 3"));
+    QCOMPARE(F.StatusPanel(1)->text(), QStringLiteral("Всего записей: 13"));
+    QCOMPARE(F.StatusPanel(2)->text(), QStringLiteral("Использовано: 23.1 %"));
+    QCOMPARE(F.ListView1()->SelectedCount(), 1);
+    QCOMPARE(F.ListView1()->CurrentRow(), 0);
+    QVERIFY(!F.PanelPlay()->isHidden());
+    QVERIFY(F.PanelTop()->ProgressBar1()->isHidden());
+    QVERIFY(F.ListView1()->updatesEnabled()); // painted per row again once the scan is over
 }
 
 void TestMainScan::readFailureKeepsTheRowsFoundSoFar()
@@ -95,12 +99,12 @@ void TestMainScan::readFailureKeepsTheRowsFoundSoFar()
     F.ButtonFindSDClick();
     QVERIFY(Rig.WaitForScanEnd());
 
-    QCOMPARE(F.ListView1->Count(), 2);
-    QCOMPARE(F.ListBox1->count(), 1);
-    QCOMPARE(F.ListBox1->item(0)->text(), QStringLiteral("Не удалось прочитать сектор 14064 (Запись 3) ..."));
-    QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 15.4 %"));
-    QVERIFY(F.PanelDebug->isHidden()); // the log fills while hidden
-    QVERIFY(F.ListView1->updatesEnabled());
+    QCOMPARE(F.ListView1()->Count(), 2);
+    QCOMPARE(F.PanelDebug()->ListBox1()->count(), 1);
+    QCOMPARE(F.PanelDebug()->ListBox1()->item(0)->text(), QStringLiteral("Не удалось прочитать сектор 14064 (Запись 3) ..."));
+    QCOMPARE(F.StatusPanel(2)->text(), QStringLiteral("Использовано: 15.4 %"));
+    QVERIFY(F.PanelDebug()->isHidden()); // the log fills while hidden
+    QVERIFY(F.ListView1()->updatesEnabled());
 }
 
 // The worker is fed the card's sector count directly, so small counts are possible.
@@ -126,12 +130,12 @@ void TestMainScan::usedShareDependsOnSlotCount()
     F.DrivePath = Image;
     F.TotalSectors = TotalSectors;
     F.ButtonFindSDClick();
-    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 0"));
+    QCOMPARE(F.StatusPanel(0)->text(), QStringLiteral("Записей: 0"));
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.StatusPanels[1]->text(), Panel1);
-    QCOMPARE(F.StatusPanels[2]->text(), Panel2);
-    QVERIFY(F.PanelPlay->isHidden());
-    QVERIFY(F.ListView1->updatesEnabled());
+    QCOMPARE(F.StatusPanel(1)->text(), Panel1);
+    QCOMPARE(F.StatusPanel(2)->text(), Panel2);
+    QVERIFY(F.PanelPlay()->isHidden());
+    QVERIFY(F.ListView1()->updatesEnabled());
 }
 
 // The worker waits inside each of its calls until the window thread runs it,
@@ -144,19 +148,19 @@ void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
     Card.Recording(1).Recording(2).Recording(100);
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1->Count(), 2, 60000);
-    QVERIFY(!F.ProgressBar1->isHidden());
-    QVERIFY(!F.ListView1->updatesEnabled()); // painted by a timer while rows pour in
+    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1()->Count(), 2, 60000);
+    QVERIFY(!F.PanelTop()->ProgressBar1()->isHidden());
+    QVERIFY(!F.ListView1()->updatesEnabled()); // painted by a timer while rows pour in
 
-    F.ListView1->SelectRow(1);
+    F.ListView1()->SelectRow(1);
     F.ListView1Click();
-    QVERIFY(F.PanelPlay->isHidden());
+    QVERIFY(F.PanelPlay()->isHidden());
 
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.ListView1->Count(), 3);
-    QCOMPARE(F.ListView1->CurrentRow(), 1); // the user's row, not row 0
-    QCOMPARE(F.ListView1->SelectedCount(), 1);
-    QVERIFY(!F.PanelPlay->isHidden());
+    QCOMPARE(F.ListView1()->Count(), 3);
+    QCOMPARE(F.ListView1()->CurrentRow(), 1); // the user's row, not row 0
+    QCOMPARE(F.ListView1()->SelectedCount(), 1);
+    QVERIFY(!F.PanelPlay()->isHidden());
 }
 
 // "Прочитать список записей" while a scan runs: the first scan ends inside
@@ -169,29 +173,29 @@ void TestMainScan::rescanDuringScanStopsTheFirst()
     Card.Recording(1).Recording(2);
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1->Count(), 2, 60000);
-    QVERIFY(!F.ProgressBar1->isHidden()); // the first scan runs
+    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1()->Count(), 2, 60000);
+    QVERIFY(!F.PanelTop()->ProgressBar1()->isHidden()); // the first scan runs
     int Prepared = 0;
     connect(&F, &TFormMainSd::RecordPrepared, &F, [&Prepared] { ++Prepared; });
     int Added = 0;
-    connect(F.ListView1->ReportView()->model(), &QAbstractItemModel::rowsInserted, &F,
+    connect(F.ListView1()->ReportView()->model(), &QAbstractItemModel::rowsInserted, &F,
             [&Added](const QModelIndex&, int First, int Last) { Added += Last - First + 1; });
 
-    F.mRead->trigger();
+    F.Menus()->mRead()->trigger();
     QCOMPARE(Prepared, 1);
-    QCOMPARE(F.ListView1->Count(), 0); // cleared before the second scan starts
-    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 0"));
-    QCOMPARE(F.StatusPanels[1]->text(), QStringLiteral("Всего: 137"));
-    QVERIFY(!F.ProgressBar1->isHidden()); // the second scan runs
+    QCOMPARE(F.ListView1()->Count(), 0); // cleared before the second scan starts
+    QCOMPARE(F.StatusPanel(0)->text(), QStringLiteral("Записей: 0"));
+    QCOMPARE(F.StatusPanel(1)->text(), QStringLiteral("Всего: 137"));
+    QVERIFY(!F.PanelTop()->ProgressBar1()->isHidden()); // the second scan runs
     QVERIFY(F.ScanThread() && !F.ScanThread()->Terminated());
 
     QVERIFY(Rig.WaitForScanEnd());
     QCOMPARE(Added, 2);
-    QCOMPARE(F.ListView1->Count(), 2);
-    QCOMPARE(F.ListView1->Text(0, 0), QStringLiteral("Разговор 1"));
-    QCOMPARE(F.ListView1->Text(1, 0), QStringLiteral("Разговор 2"));
-    QCOMPARE(F.StatusPanels[0]->text(), QStringLiteral("Записей: 2"));
-    QCOMPARE(F.StatusPanels[2]->text(), QStringLiteral("Использовано: 1.5 %"));
+    QCOMPARE(F.ListView1()->Count(), 2);
+    QCOMPARE(F.ListView1()->Text(0, 0), QStringLiteral("Разговор 1"));
+    QCOMPARE(F.ListView1()->Text(1, 0), QStringLiteral("Разговор 2"));
+    QCOMPARE(F.StatusPanel(0)->text(), QStringLiteral("Записей: 2"));
+    QCOMPARE(F.StatusPanel(2)->text(), QStringLiteral("Использовано: 1.5 %"));
     QCOMPARE(Prepared, 2); // by the second scan's end steps alone
 }
 
@@ -210,9 +214,9 @@ void TestMainScan::closingDuringScanWaitsAndWritesSettings()
     Rig.Close();
     QVERIFY(F.ScanThread()->Finished());
     // The end-of-scan steps ran inside the wait.
-    QVERIFY(F.ProgressBar1->isHidden());
-    QVERIFY(F.ListView1->updatesEnabled());
-    QVERIFY(F.StatusPanels[2]->text().startsWith(QStringLiteral("Использовано: ")));
+    QVERIFY(F.PanelTop()->ProgressBar1()->isHidden());
+    QVERIFY(F.ListView1()->updatesEnabled());
+    QVERIFY(F.StatusPanel(2)->text().startsWith(QStringLiteral("Использовано: ")));
     QVERIFY(SettingsFile == nullptr);
     const std::string Ini = zorsd::testkit::ReadWholeFile(Rig.SettingsPath());
     QVERIFY(Ini.find("[FormMainSd]\r\nStyle=3\r\n") == 0);
@@ -226,11 +230,11 @@ void TestMainScan::emptyRowClickHidesPlayPanel()
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
-    QVERIFY(!F.PanelPlay->isHidden());
+    QVERIFY(!F.PanelPlay()->isHidden());
 
-    F.ListView1->ClearSelection();
+    F.ListView1()->ClearSelection();
     F.ListView1Click();
-    QVERIFY(F.PanelPlay->isHidden());
+    QVERIFY(F.PanelPlay()->isHidden());
 }
 
 void TestMainScan::openImageCommandListsAndChoosesIt()
@@ -241,25 +245,25 @@ void TestMainScan::openImageCommandListsAndChoosesIt()
     const QString Image = QString::fromStdString(Card.Write(Dir.File("opened.img")));
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
-    QCOMPARE(F.ListBoxDisk->count(), 0);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 0);
 
     Rig.Dialogs.OpenAnswers.push_back(std::nullopt); // cancelled: nothing changes
-    F.mOpenImage->trigger();
-    QCOMPARE(F.ListBoxDisk->count(), 0);
+    F.Menus()->mOpenImage()->trigger();
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 0);
 
     Rig.Dialogs.OpenAnswers.push_back(Image);
-    F.mOpenImage->trigger();
+    F.Menus()->mOpenImage()->trigger();
     QVERIFY(Rig.WaitForScanEnd());
-    QCOMPARE(F.ListBoxDisk->count(), 1);
-    QCOMPARE(F.ListBoxDisk->currentRow(), 0);
-    QCOMPARE(F.ListView1->Count(), 1);
-    QCOMPARE(F.ListView1->Text(0, 0), QStringLiteral("Разговор 3"));
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 1);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->currentRow(), 0);
+    QCOMPARE(F.ListView1()->Count(), 1);
+    QCOMPARE(F.ListView1()->Text(0, 0), QStringLiteral("Разговор 3"));
 
     // The image stays listed when the list is rebuilt.
-    F.mRenew->trigger();
-    QCOMPARE(F.ListBoxDisk->count(), 1);
-    QCOMPARE(F.ListView1->Count(), 0);
-    QCOMPARE(F.LabelCylinders->text(), QString());
+    F.Menus()->mRenew()->trigger();
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 1);
+    QCOMPARE(F.ListView1()->Count(), 0);
+    QCOMPARE(F.PanelTop()->LabelCylinders()->text(), QString());
 }
 
 void TestMainScan::noCardMeansNoScan()
@@ -267,10 +271,10 @@ void TestMainScan::noCardMeansNoScan()
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
-    F.mRead->trigger();
+    F.Menus()->mRead()->trigger();
     QVERIFY(F.ScanThread() == nullptr);
-    QCOMPARE(F.StatusPanels[0]->text(), QString());
-    QVERIFY(F.ProgressBar1->isHidden());
+    QCOMPARE(F.StatusPanel(0)->text(), QString());
+    QVERIFY(F.PanelTop()->ProgressBar1()->isHidden());
 }
 
 QTEST_MAIN(TestMainScan)

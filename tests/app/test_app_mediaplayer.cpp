@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PlayPanel.h"
 #include "app/Umain.h"
 #include "audio/Mmio.h"
 #include "audio/WavRead.h"
@@ -324,12 +325,12 @@ private slots:
         QProcess Keeper, Recorder;
         StartListening(Keeper, Recorder, "window.wav");
         F.BitBtnPlayClick();
-        QTRY_VERIFY_WITH_TIMEOUT(F.PosUpdateTimer->isActive(), 5000);
-        QCOMPARE(F.TrackBarPos->maximum(), 1024);
-        QTRY_VERIFY_WITH_TIMEOUT(F.LabelPos->text() == "00:00/00:01", 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!F.PosUpdateTimer->isActive(), 10000);
-        QCOMPARE(F.LabelPos->text(), QStringLiteral("00:00/00:00"));
-        QCOMPARE(F.TrackBarPos->value(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(F.PosUpdateTimer()->isActive(), 5000);
+        QCOMPARE(F.PanelPlay()->TrackBarPos()->maximum(), 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(F.PanelPlay()->LabelPos()->text() == "00:00/00:01", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!F.PosUpdateTimer()->isActive(), 10000);
+        QCOMPARE(F.PanelPlay()->LabelPos()->text(), QStringLiteral("00:00/00:00"));
+        QCOMPARE(F.PanelPlay()->TrackBarPos()->value(), 0);
         QVERIFY(RealPlayer.IsOpen());
         QCOMPARE(RealPlayer.Position(), 0);
         QCOMPARE(Rig.Dialogs.CountOf("Error"), 0);

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/DebugPanel.h"
+#include "app/PlayPanel.h"
 #include "app/RecordList.h"
 #include "app/Umain.h"
 #include "audio/qt/Ufrwave.h"
@@ -44,8 +46,8 @@ struct TPlayerRig {
         F->show(); // the bar and the view take their widths from the laid-out panel
     }
     bool Ready() {
-        return QTest::qWaitForWindowExposed(F) && Rig->WaitForScanEnd() && F->ListView1->Count() == 2 &&
-               F->PanelPlay->isVisible();
+        return QTest::qWaitForWindowExposed(F) && Rig->WaitForScanEnd() && F->ListView1()->Count() == 2 &&
+               F->PanelPlay()->isVisible();
     }
     QString Wav() const { return QString::fromStdString(Rig->WorkFolderPath() + "record.wav"); }
     void DeliverQueuedStart() { QCoreApplication::sendPostedEvents(F, 0); }
@@ -54,14 +56,14 @@ struct TPlayerRig {
         F->BitBtnPlayClick();
         DeliverQueuedStart();
     }
-    bool Idle() const { return !P->IsOpen() && !F->PosUpdateTimer->isActive(); }
-    bool Opened() const { return P->IsOpen() && P->Mode() == TPlayerMode::Stopped && !F->PosUpdateTimer->isActive(); }
-    bool Playing() const { return P->Mode() == TPlayerMode::Playing && F->PosUpdateTimer->isActive(); }
+    bool Idle() const { return !P->IsOpen() && !F->PosUpdateTimer()->isActive(); }
+    bool Opened() const { return P->IsOpen() && P->Mode() == TPlayerMode::Stopped && !F->PosUpdateTimer()->isActive(); }
+    bool Playing() const { return P->Mode() == TPlayerMode::Playing && F->PosUpdateTimer()->isActive(); }
     bool Finished() const {
-        return P->IsOpen() && P->Mode() == TPlayerMode::Stopped && P->Position() == 0 && !F->PosUpdateTimer->isActive();
+        return P->IsOpen() && P->Mode() == TPlayerMode::Stopped && P->Position() == 0 && !F->PosUpdateTimer()->isActive();
     }
     bool DisplayReset() const {
-        return F->LabelPos->text() == "00:00/00:00" && F->TrackBarPos->value() == 0 && F->FrameWave1->PlayPosition() == 0;
+        return F->PanelPlay()->LabelPos()->text() == "00:00/00:00" && F->PanelPlay()->TrackBarPos()->value() == 0 && F->PanelPlay()->FrameWave1()->PlayPosition() == 0;
     }
 };
 
@@ -90,14 +92,14 @@ private slots:
         // The scan's automatic row click prepared row 0 but opened nothing.
         QVERIFY(R.Idle());
         QVERIFY(R.P->FileName().empty());
-        QCOMPARE(R.F->FrameWave1->EnvelopeCount(), 256);
-        QCOMPARE(R.F->FrameWave1->toolTip(), QStringLiteral("Запись 1\nАдрес ПУ-1 2.6 сек"));
+        QCOMPARE(R.F->PanelPlay()->FrameWave1()->EnvelopeCount(), 256);
+        QCOMPARE(R.F->PanelPlay()->FrameWave1()->toolTip(), QStringLiteral("Запись 1\nАдрес ПУ-1 2.6 сек"));
         QCOMPARE(QString::fromStdString(R.F->SaveFileName), QStringLiteral("1_Адрес 14_07_00 25_Oct_2016.wav"));
 
         R.F->BitBtnPlayClick();
         QVERIFY(R.Opened());
         QCOMPARE(QString::fromStdString(R.P->FileName()), R.Wav());
-        QCOMPARE(R.F->TrackBarPos->maximum(), 2560);
+        QCOMPARE(R.F->PanelPlay()->TrackBarPos()->maximum(), 2560);
         QCOMPARE(R.P->Count("play"), 0); // the start is queued
         R.DeliverQueuedStart();
         QVERIFY(R.Playing());
@@ -105,9 +107,9 @@ private slots:
 
         R.P->Advance(1250);
         R.F->PosUpdateTimerTimer();
-        QCOMPARE(R.F->LabelPos->text(), QStringLiteral("00:01/00:02"));
-        QCOMPARE(R.F->TrackBarPos->value(), 1250);
-        QCOMPARE(R.F->FrameWave1->PlayPosition(), 1250);
+        QCOMPARE(R.F->PanelPlay()->LabelPos()->text(), QStringLiteral("00:01/00:02"));
+        QCOMPARE(R.F->PanelPlay()->TrackBarPos()->value(), 1250);
+        QCOMPARE(R.F->PanelPlay()->FrameWave1()->PlayPosition(), 1250);
         QVERIFY(R.Playing());
 
         R.P->Advance(5000); // past the end: the player stops at the length
@@ -158,7 +160,7 @@ private slots:
         TPlayerRig R;
         QVERIFY(R.Ready());
         R.P->LengthOverride = 10000;
-        const int W = R.F->TrackBarPos->width();
+        const int W = R.F->PanelPlay()->TrackBarPos()->width();
         QVERIFY(W > 0);
 
         R.F->TrackBarPosMouseDown(W / 2); // Idle: nothing
@@ -170,15 +172,15 @@ private slots:
             R.P->ClearCalls();
             R.F->TrackBarPosMouseDown(Press.X);
             QCOMPARE(R.P->Calls, (std::vector<std::string>{"stop", "play " + std::to_string(Press.From)}));
-            QCOMPARE(R.F->TrackBarPos->value(), Press.From);
+            QCOMPARE(R.F->PanelPlay()->TrackBarPos()->value(), Press.From);
             QVERIFY(R.Playing());
         }
 
         // Dragging with the left button held seeks; moving without it does not.
         auto Move = [&](int X, Qt::MouseButtons Buttons) {
-            QMouseEvent Event(QEvent::MouseMove, QPointF(X, 5), R.F->TrackBarPos->mapToGlobal(QPointF(X, 5)),
+            QMouseEvent Event(QEvent::MouseMove, QPointF(X, 5), R.F->PanelPlay()->TrackBarPos()->mapToGlobal(QPointF(X, 5)),
                               Qt::NoButton, Buttons, Qt::NoModifier);
-            QCoreApplication::sendEvent(R.F->TrackBarPos, &Event);
+            QCoreApplication::sendEvent(R.F->PanelPlay()->TrackBarPos(), &Event);
         };
         R.P->ClearCalls();
         Move(W / 2, Qt::NoButton);
@@ -193,7 +195,7 @@ private slots:
     void waveformClicksFollowThePlayerState() {
         TPlayerRig R;
         QVERIFY(R.Ready());
-        TFrameWave* Wave = R.F->FrameWave1;
+        TFrameWave* Wave = R.F->PanelPlay()->FrameWave1();
         QVERIFY(Wave->width() >= 256); // one column per 10 ms block
 
         // Never opened: a click plays the current row from 0.
@@ -254,7 +256,7 @@ private slots:
         R.StartPlaying();
         QCOMPARE(R.Rig->Dialogs.CountOf("Error"), 2);
         QCOMPARE(R.Rig->Dialogs.Calls.back().Text, QString::fromStdString(R.P->PlayErrorText));
-        QVERIFY(!R.F->PosUpdateTimer->isActive());
+        QVERIFY(!R.F->PosUpdateTimer()->isActive());
     }
 
     void aSoundOutputLostMidPlayEndsTheFollowingWithItsReason() {
@@ -266,16 +268,16 @@ private slots:
         QVERIFY(R.Playing());
         R.P->LoseOutput("Воспроизведение прервано");
         R.F->PosUpdateTimerTimer();
-        QVERIFY(!R.F->PosUpdateTimer->isActive());
+        QVERIFY(!R.F->PosUpdateTimer()->isActive());
         QCOMPARE(R.Rig->Dialogs.CountOf("Error"), 1);
         QCOMPARE(R.Rig->Dialogs.Calls.back().Text, QString("Воспроизведение прервано"));
-        QCOMPARE(R.F->LabelPos->text(), QString("00:00/00:02"));
+        QCOMPARE(R.F->PanelPlay()->LabelPos()->text(), QString("00:00/00:02"));
     }
 
     void preparationFollowsTheFirstSelectedRow() {
         TPlayerRig R;
         QVERIFY(R.Ready());
-        TRecordList* List = R.F->ListView1;
+        TRecordList* List = R.F->ListView1();
         R.StartPlaying();
 
         // No row selected: false, and the playback goes on.
@@ -285,14 +287,14 @@ private slots:
 
         // Row 9's audio cannot be read: the view keeps its envelope, loses its hint.
         List->SelectRow(1);
-        const int Lines = R.F->ListBox1->count();
+        const int Lines = R.F->PanelDebug()->ListBox1()->count();
         QVERIFY(!R.F->PrepareCurrentRecord());
         QVERIFY(R.Idle()); // the extraction stopped the playback first
-        QCOMPARE(R.F->FrameWave1->EnvelopeCount(), 256);
-        QCOMPARE(R.F->FrameWave1->toolTip(), QString());
+        QCOMPARE(R.F->PanelPlay()->FrameWave1()->EnvelopeCount(), 256);
+        QCOMPARE(R.F->PanelPlay()->FrameWave1()->toolTip(), QString());
         QCOMPARE(R.F->SaveFileName, std::string());
-        QCOMPARE(R.F->ListBox1->count(), Lines + 1);
-        QCOMPARE(R.F->ListBox1->item(Lines)->text(), QStringLiteral("Не удалось прочитать сектор 42193 ..."));
+        QCOMPARE(R.F->PanelDebug()->ListBox1()->count(), Lines + 1);
+        QCOMPARE(R.F->PanelDebug()->ListBox1()->item(Lines)->text(), QStringLiteral("Не удалось прочитать сектор 42193 ..."));
         QVERIFY(!FileExists(R.Wav().toStdString()));
 
         // Play does nothing more when the preparation fails.
@@ -303,7 +305,7 @@ private slots:
         // Both rows selected: row 0 is the current one.
         List->SelectRow(0);
         QVERIFY(R.F->PrepareCurrentRecord());
-        QCOMPARE(R.F->FrameWave1->toolTip(), QStringLiteral("Запись 1\nАдрес ПУ-1 2.6 сек"));
+        QCOMPARE(R.F->PanelPlay()->FrameWave1()->toolTip(), QStringLiteral("Запись 1\nАдрес ПУ-1 2.6 сек"));
     }
 };
 

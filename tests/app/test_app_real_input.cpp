@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "app/PlayPanel.h"
 #include "app/RecordList.h"
 #include "app/Umain.h"
 #include "audio/qt/MediaPlayer.h"
@@ -106,9 +107,9 @@ class TestRealInput : public QObject {
         W.Form->activateWindow();
         if (!QTest::qWaitForWindowActive(W.Form, 30000) || !W.Rig->WaitForScanEnd())
             return false;
-        W.View = qobject_cast<QAbstractItemView*>(W.Form->ListView1->ActiveView());
+        W.View = qobject_cast<QAbstractItemView*>(W.Form->ListView1()->ActiveView());
         W.View->setFocus();
-        return QTest::qWaitFor([&] { return W.View->hasFocus(); }) && W.Form->ListView1->Count() == Count;
+        return QTest::qWaitFor([&] { return W.View->hasFocus(); }) && W.Form->ListView1()->Count() == Count;
     }
 
 private slots:
@@ -148,7 +149,7 @@ private slots:
                          QString::number(At.y()), "mousedown", "1", "sleep", Hold, "mouseup", "1", "sleep", "0.05",
                          "mousedown", "1", "sleep", Hold, "mouseup", "1"}));
             QVERIFY(QTest::qWaitFor([&] { return Events.MouseReleases == 2; }, 10000));
-            QCOMPARE(F.ListView1->CurrentRow(), Row);
+            QCOMPARE(F.ListView1()->CurrentRow(), Row);
             QVERIFY2(QTest::qWaitFor([&] { return W.Player.Mode() == TPlayerMode::Playing; }, 5000),
                      qPrintable(QStringLiteral("double click %1 played nothing").arg(Try + 1)));
             QVERIFY(QTest::qWaitFor([&] { return FPulse->StreamCount() == 1; }, 10000));
@@ -165,19 +166,19 @@ private slots:
         TWindow W;
         QVERIFY(Open(W, 30, 4));
         TFormMainSd& F = *W.Form;
-        QCOMPARE(F.ListView1->CurrentRow(), 0);
+        QCOMPARE(F.ListView1()->CurrentRow(), 0);
         TEventCount Events(W.View);
         W.Prepared = 0;
         QVERIFY(Xdo({"keydown", "Down"}));
-        QVERIFY(QTest::qWaitFor([&] { return F.ListView1->CurrentRow() >= 8; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return F.ListView1()->CurrentRow() >= 8; }, 30000));
         // Shift after the release marks the end of what xdotool sent.
         QVERIFY(Xdo({"keyup", "Down", "key", "shift"}));
         QVERIFY(QTest::qWaitFor([&] { return Events.Releases[Qt::Key_Shift] == 1; }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return W.Prepared > 0; }, 10000));
         QVERIFY(Events.Presses[Qt::Key_Down] >= 8); // the key did repeat
         QCOMPARE(W.Prepared, 1);
-        QCOMPARE(W.LastPrepared, F.ListView1->CurrentRow());
-        QVERIFY(!F.PanelPlay->isHidden());
+        QCOMPARE(W.LastPrepared, F.ListView1()->CurrentRow());
+        QVERIFY(!F.PanelPlay()->isHidden());
     }
 
     // Held down, Space starts the playback once; the next press and release stops it.
@@ -198,7 +199,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return W.Player.Mode() == TPlayerMode::Playing; }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return FPulse->StreamCount() == 1; }, 10000));
         QCOMPARE(W.Prepared, 1);
-        QCOMPARE(W.LastPrepared, F.ListView1->CurrentRow());
+        QCOMPARE(W.LastPrepared, F.ListView1()->CurrentRow());
 
         QVERIFY(Xdo({"key", "space", "key", "shift"}));
         QVERIFY(QTest::qWaitFor([&] { return Events.Releases[Qt::Key_Shift] == 2; }, 10000));
