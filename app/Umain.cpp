@@ -33,6 +33,7 @@
 #include "app/RecordList.h"
 #include "app/Skins.h"
 #include "app/ThreadSd.h"
+#include "card/DriveMonitor.h"
 #include "audio/qt/MediaPlayer.h"
 #include "support/Func.h"
 
@@ -182,6 +183,7 @@ void TFormMainSd::FormCreate()
     HelpFile = FindHelpFile(QString::fromStdString(ExecutableFolder()));
 
     FillDriveList();
+    StartDriveWatch();
     // Cards named on the command line: the first one is taken at once.
     if (!FServices.ImagePaths.isEmpty())
         AddImagePath(FServices.ImagePaths.front());
@@ -200,6 +202,9 @@ void TFormMainSd::FormClose()
     // The scan's end steps, which run during the wait, prepare the first row
     // again: the work files go once the scan has stopped.
     StopScan(false);
+    delete FDriveNotifier;
+    FDriveNotifier = nullptr;
+    FDriveMonitor.reset();
     std::remove((WorkFolder + "record.wav").c_str());
     std::remove((WorkFolder + "sdrecord.raw").c_str());
 

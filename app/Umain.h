@@ -20,10 +20,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/KeyRouting.h"
 #include "card/Disk.h"
@@ -37,6 +40,8 @@ class QTimer;
 class QWidget;
 
 namespace zorsd {
+
+class TDriveMonitor;
 
 class TDebugPanel;
 class TDialogs;
@@ -56,6 +61,7 @@ struct TMainWindowServices {
     std::string DevRoot = "/dev";         // where /dev/disk/by-label lives
     std::string MountInfoPath = "/proc/self/mountinfo";
     QStringList ImagePaths;               // card image files named on the command line
+    bool WatchDrives = true;              // follow drives inserted and removed (off for fixture trees)
 };
 
 inline constexpr int PlayStartMessage = 1426;
@@ -209,6 +215,15 @@ private:
     QLabel* FStatusPanels[3] = {nullptr, nullptr, nullptr};
     QTimer* FPosUpdateTimer = nullptr;
     std::unique_ptr<TMainMenus> FMenus;
+
+    // The drive list follows the hardware: the monitor's descriptor wakes the
+    // event loop, and DrivesChanged reads the list again on the window thread.
+    std::unique_ptr<TDriveMonitor> FDriveMonitor;
+    QSocketNotifier* FDriveNotifier = nullptr;
+    std::vector<std::pair<QString, QString>> FListedDrives; // (entry text, path) as shown
+    std::vector<std::pair<QString, QString>> ListedDrives(int& Reserved) const;
+    void StartDriveWatch();
+    void DrivesChanged();
 
     void BuildLayout();
     void ConnectParts();

@@ -8,6 +8,7 @@
 #include "app/MainMenus.h"
 #include "card/ChosenCard.h"
 #include "card/DriveList.h"
+#include "card/DriveMonitor.h"
 
 namespace zorsd {
 
@@ -17,11 +18,10 @@ const char* const ReservedLabel = "Зарезервировано системо
 
 } // namespace
 
-void TFormMainSd::FillDriveList()
+// The entries the list shows, (text, path) each; Reserved is the entry that
+// is taken at once (-1: none).
+std::vector<std::pair<QString, QString>> TFormMainSd::ListedDrives(int& Reserved) const
 {
-    ResetRecordView();
-    FPanelTop->ClearGeometry();
-
     TDriveSource Source{FServices.SysfsRoot, FServices.DevRoot, FServices.MountInfoPath};
     std::vector<TDriveEntry> Entries = FilterDrives(EnumerateDrives(Source, FormatSettings), FMenus->AllDrives());
     // Card images and devices named by the user are always listed.
@@ -29,16 +29,66 @@ void TFormMainSd::FillDriveList()
         Entries.push_back(ImageDriveEntry(QFile::encodeName(Path).toStdString(), FormatSettings));
 
     std::vector<std::pair<QString, QString>> Drives;
-    int Current = -1;
+    Reserved = -1;
     for (const TDriveEntry& Drive : Entries) {
         if (Drive.Size < 0 && Drive.Label == ReservedLabel)
-            Current = static_cast<int>(Drives.size());
+            Reserved = static_cast<int>(Drives.size());
         Drives.emplace_back(QString::fromStdString(Drive.Text),
                             QFile::decodeName(QByteArray::fromStdString(Drive.DrivePath)));
     }
-    FPanelTop->SetDrives(Drives, Current);
+    return Drives;
+}
+
+void TFormMainSd::FillDriveList()
+{
+    ResetRecordView();
+    FPanelTop->ClearGeometry();
+
+    int Current = -1;
+    FListedDrives = ListedDrives(Current);
+    FPanelTop->SetDrives(FListedDrives, Current);
     if (Current >= 0)
         ListBoxDiskClick();
+}
+
+void TFormMainSd::StartDriveWatch()
+{
+    if (!FServices.WatchDrives || FDriveMonitor)
+        return;
+    FDriveMonitor = std::make_unique<TDriveMonitor>();
+    if (FDriveMonitor->ChangeDescriptor() < 0) {
+        FDriveMonitor.reset(); // nothing to watch here: the list stays as "Обновить" leaves it
+        return;
+    }
+    FDriveNotifier = new QSocketNotifier(FDriveMonitor->ChangeDescriptor(), QSocketNotifier::Read, this);
+    connect(FDriveNotifier, &QSocketNotifier::activated, this, [this] {
+        FDriveMonitor->Acknowledge();
+        DrivesChanged();
+    });
+}
+
+// A card or reader came or went: the list is read again. The chosen card
+// stays chosen (its records and playback go on) while it is there; when it
+// is gone, its labels and records are cleared and the log says so.
+void TFormMainSd::DrivesChanged()
+{
+    if (FClosed)
+        return;
+    int Reserved = -1;
+    std::vector<std::pair<QString, QString>> Drives = ListedDrives(Reserved);
+    if (Drives == FListedDrives)
+        return;
+    const QString Chosen = FPanelTop->ChosenPath();
+    FListedDrives = std::move(Drives);
+    FPanelTop->SetDrives(FListedDrives, -1);
+    if (Chosen.isEmpty() || FPanelTop->MakeCurrent(Chosen))
+        return;
+    ResetRecordView();
+    FPanelTop->ClearGeometry();
+    FMenus->SetCardCommandsEnabled(false);
+    AddDebugLine("Карта извлечена: " + DrivePath);
+    DrivePath.clear();
+    TotalSectors = 0;
 }
 
 void TFormMainSd::ListBoxDiskClick()

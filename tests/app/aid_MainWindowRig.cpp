@@ -32,6 +32,7 @@ TMainWindowRig::TMainWindowRig(const std::string& Root, const QStringList& Image
     Services.DevRoot = Root + "dev";
     Services.MountInfoPath = Root + "mountinfo";
     Services.ImagePaths = ImagePaths;
+    Services.WatchDrives = false; // the drive tree is a fixture; the machine's own changes are not the test's
 }
 
 TMainWindowRig::~TMainWindowRig()
