@@ -1,0 +1,134 @@
+#include "app/FilterBar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace zorsd {
+
+namespace {
+
+QLineEdit* Field(QWidget* Parent, const char* Placeholder, int Width)
+{
+    auto* Edit = new QLineEdit(Parent);
+    Edit->setPlaceholderText(QString::fromUtf8(Placeholder));
+    Edit->setClearButtonEnabled(true);
+    if (Width > 0)
+        Edit->setFixedWidth(Width);
+    return Edit;
+}
+
+// A duration typed with a point or a comma; empty when nothing usable is there.
+std::optional<double> SecondsOf(const QString& Text, bool& Bad)
+{
+    QString T = Text.trimmed();
+    if (T.isEmpty())
+        return std::nullopt;
+    T.replace(',', '.');
+    bool Ok = false;
+    const double V = T.toDouble(&Ok);
+    if (!Ok || V < 0) {
+        Bad = true;
+        return std::nullopt;
+    }
+    return V;
+}
+
+std::optional<uint32_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad)
+{
+    const QString T = Text.trimmed();
+    if (T.isEmpty())
+        return std::nullopt;
+    auto Time = ParseDeviceTime(T.toStdString(), EndOfDay);
+    Bad = !Time;
+    return Time;
+}
+
+void Mark(QLineEdit* Edit, bool Bad)
+{
+    Edit->setStyleSheet(Bad ? QStringLiteral("QLineEdit { background: #ffd7d7; }") : QString());
+}
+
+} // namespace
+
+TFilterBar::TFilterBar(QWidget* Parent)
+    : QWidget(Parent),
+      FText(Field(this, "адрес или ПУ", 0)),
+      FFrom(Field(this, "2016-10-25 14:07", 150)),
+      FTo(Field(this, "2016-10-25", 150)),
+      FMinDuration(Field(this, "сек", 60)),
+      FMaxDuration(Field(this, "сек", 60))
+{
+    setObjectName(QStringLiteral("FilterBar"));
+    auto* Layout = new QHBoxLayout(this);
+    Layout->setContentsMargins(4, 2, 4, 2);
+    auto Label = [this](const char* Text) { return new QLabel(QString::fromUtf8(Text), this); };
+    Layout->addWidget(Label("Найти:"));
+    Layout->addWidget(FText, 1);
+    Layout->addWidget(Label("с"));
+    Layout->addWidget(FFrom);
+    Layout->addWidget(Label("по"));
+    Layout->addWidget(FTo);
+    Layout->addWidget(Label("длительность от"));
+    Layout->addWidget(FMinDuration);
+    Layout->addWidget(Label("до"));
+    Layout->addWidget(FMaxDuration);
+    auto* Close = new QToolButton(this);
+    Close->setText(QString::fromUtf8("✕"));
+    Close->setToolTip(QString::fromUtf8("Закрыть фильтр (Esc очищает его)"));
+    Close->setAutoRaise(true);
+    Layout->addWidget(Close);
+    connect(Close, &QToolButton::clicked, this, &TFilterBar::CloseAsked);
+    for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration})
+        connect(Edit, &QLineEdit::textChanged, this, [this] { Changed(); });
+}
+
+TRecordFilter TFilterBar::Filter() const
+{
+    TRecordFilter F;
+    F.Text = FText->text().trimmed().toStdString();
+    bool Bad = false;
+    F.From = TimeOf(FFrom->text(), false, Bad);
+    Mark(FFrom, Bad);
+    Bad = false;
+    F.To = TimeOf(FTo->text(), true, Bad);
+    Mark(FTo, Bad);
+    Bad = false;
+    F.MinDuration = SecondsOf(FMinDuration->text(), Bad);
+    Mark(FMinDuration, Bad);
+    Bad = false;
+    F.MaxDuration = SecondsOf(FMaxDuration->text(), Bad);
+    Mark(FMaxDuration, Bad);
+    return F;
+}
+
+void TFilterBar::Changed() { emit FilterChanged(Filter()); }
+
+void TFilterBar::Clear()
+{
+    for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration}) {
+        const QSignalBlocker Quiet(Edit);
+        Edit->clear();
+    }
+    Changed();
+}
+
+void TFilterBar::FocusText()
+{
+    FText->setFocus();
+    FText->selectAll();
+}
+
+void TFilterBar::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Escape) {
+        Clear();
+        Event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+} // namespace zorsd
