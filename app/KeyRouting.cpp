@@ -64,6 +64,7 @@ TKeyCommand WindowKeyCommand(const QKeyEvent* Event)
     case Qt::Key_W: return TKeyCommand::WriteFileSystem;
     case Qt::Key_R: return TKeyCommand::ReadFileSystem;
     case Qt::Key_A: return TKeyCommand::SelectAllRecords;
+    case Qt::Key_F: return TKeyCommand::ShowFilter;
     default: return TKeyCommand::None;
     }
 }
@@ -159,6 +160,7 @@ void TFormMainSd::FormKeyDown(const QKeyEvent* Event)
     case TKeyCommand::WriteFileSystem: WriteFileSystemImage(); break;
     case TKeyCommand::ReadFileSystem: ReadFileSystemImage(); break;
     case TKeyCommand::SelectAllRecords: ListView1()->SelectAll(); break;
+    case TKeyCommand::ShowFilter: mFilterClick(); break;
     default: break;
     }
 }

@@ -46,6 +46,7 @@ enum class TKeyCommand {
     WriteFileSystem,
     ReadFileSystem,
     SelectAllRecords,
+    ShowFilter,
     RowClick,
     Play,
     Stop,

@@ -33,6 +33,10 @@ TMainMenus::TMainMenus(TFormMainSd* Form) : FForm(Form)
     FRead = AddItem(File, "Прочитать список записей", F, [F] { F->ButtonFindSDClick(); });
     File->addSeparator();
     FSave = AddItem(File, "Сохранить выделенные записи...", F, [F] { F->BitBtnSaveClick(); });
+    FArchive = AddItem(File, "Сохранить архив карты...", F, [F] { F->mArchiveClick(); });
+    FFilter = AddItem(File, "Найти записи...", F, [F] { F->mFilterClick(); });
+    FFilter->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    FFilter->setShortcutContext(Qt::WidgetShortcut); // the key itself goes through the window's key routing
     File->addSeparator();
     // Never shown in the menu (reached by Ctrl+W only), yet it keeps its
     // enabled state with the other card commands.
@@ -88,7 +92,7 @@ TMainMenus::TMainMenus(TFormMainSd* Form) : FForm(Form)
 
 void TMainMenus::SetCardCommandsEnabled(bool Enabled)
 {
-    for (QAction* Command : {FRead, FWriteFS, FReadFS, FSave})
+    for (QAction* Command : {FRead, FWriteFS, FReadFS, FSave, FArchive})
         Command->setEnabled(Enabled);
 }
 

@@ -35,6 +35,8 @@ public:
     QAction* mOpenImage() const { return FOpenImage; }
     QAction* mRead() const { return FRead; }
     QAction* mSave() const { return FSave; }
+    QAction* mArchive() const { return FArchive; }
+    QAction* mFilter() const { return FFilter; }
     QAction* mWriteFS() const { return FWriteFS; }
     QAction* mReadFS() const { return FReadFS; }
     QAction* D1() const { return FD1; }
@@ -50,6 +52,8 @@ private:
     QAction* FOpenImage = nullptr;
     QAction* FRead = nullptr;
     QAction* FSave = nullptr;
+    QAction* FArchive = nullptr;
+    QAction* FFilter = nullptr;
     QAction* FWriteFS = nullptr;
     QAction* FReadFS = nullptr;
     QAction* FD1 = nullptr;

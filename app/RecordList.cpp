@@ -1,5 +1,7 @@
 #include "app/RecordList.h"
 
+#include "app/RecordProxy.h"
+
 #include "app/KeyRouting.h"
 
 #include <QHeaderView>
@@ -19,7 +21,6 @@ namespace zorsd {
 
 namespace {
 
-constexpr int HeaderRole = Qt::UserRole + 1;
 
 struct TColumn {
     const char* Title;
@@ -96,6 +97,7 @@ private:
 TRecordList::TRecordList(QWidget* Parent)
     : QStackedWidget(Parent),
       FModel(new QStandardItemModel(0, std::size(Columns), this)),
+      FProxy(new TRecordProxy(this)),
       FIconView(new TReleaseReportingView<QListView>(this, [this] { ReportRelease(); })),
       FReportView(new TReleaseReportingView<QTableView>(this, [this] { ReportRelease(); })),
       FSpeaker(SpeakerIcon()),
@@ -108,8 +110,9 @@ TRecordList::TRecordList(QWidget* Parent)
         FModel->setHorizontalHeaderItem(C, Item);
     }
 
-    FReportView->setModel(FModel);
-    FIconView->setModel(FModel);
+    FProxy->setSourceModel(FModel);
+    FReportView->setModel(FProxy);
+    FIconView->setModel(FProxy);
     FIconView->setModelColumn(0);
     FSelection = FReportView->selectionModel();
     FIconView->setSelectionModel(FSelection);
@@ -128,6 +131,10 @@ TRecordList::TRecordList(QWidget* Parent)
     FReportView->verticalHeader()->setDefaultSectionSize(FReportView->fontMetrics().height() + 6);
     FReportView->horizontalHeader()->setHighlightSections(false);
     FReportView->horizontalHeader()->setStretchLastSection(false);
+    // A click on a column header sorts by that column; the list starts unsorted.
+    FReportView->horizontalHeader()->setSectionsClickable(true);
+    FReportView->horizontalHeader()->setSortIndicatorShown(false);
+    connect(FReportView->horizontalHeader(), &QHeaderView::sectionClicked, this, &TRecordList::HeaderClicked);
     for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C)
         FReportView->setColumnWidth(C, Columns[C].Width);
 
@@ -141,11 +148,12 @@ TRecordList::TRecordList(QWidget* Parent)
     SetViewStyle(vsReport);
 }
 
-void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems)
+void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems, int Slot)
 {
     QList<QStandardItem*> Row;
     auto* First = new QStandardItem(FSpeaker, Caption);
-    First->setData(QByteArray(reinterpret_cast<const char*>(Header52), 52), HeaderRole);
+    First->setData(QByteArray(reinterpret_cast<const char*>(Header52), 52), RecordHeaderRole);
+    First->setData(Slot, RecordSlotRole);
     Row << First;
     for (int C = 1; C < static_cast<int>(std::size(Columns)); ++C) {
         auto* Item = new QStandardItem(C - 1 < SubItems.size() ? SubItems[C - 1] : QString());
@@ -157,7 +165,47 @@ void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const 
 
 void TRecordList::Clear() { FModel->removeRows(0, FModel->rowCount()); }
 
-int TRecordList::Count() const { return FModel->rowCount(); }
+int TRecordList::Count() const { return FProxy->rowCount(); }
+
+int TRecordList::TotalCount() const { return FModel->rowCount(); }
+
+std::vector<TRecordRow> TRecordList::AllRows() const
+{
+    std::vector<TRecordRow> Rows;
+    for (int Row = 0; Row < FModel->rowCount(); ++Row) {
+        const QStandardItem* Item = FModel->item(Row, 0);
+        const QByteArray Bytes = Item->data(RecordHeaderRole).toByteArray();
+        std::array<uint8_t, RecordHeaderSize> Header{};
+        std::copy_n(Bytes.constData(), std::min<qsizetype>(Bytes.size(), RecordHeaderSize), Header.begin());
+        Rows.push_back({Item->data(RecordSlotRole).toInt(), ParseRecordHeader(Header.data())});
+    }
+    return Rows;
+}
+
+void TRecordList::SetFilter(const TRecordFilter& Filter)
+{
+    FProxy->SetFilter(Filter);
+    emit RowsShownChanged();
+}
+
+bool TRecordList::Filtered() const { return !FProxy->Filter().IsEmpty(); }
+
+void TRecordList::SortByColumn(int Column, Qt::SortOrder Order)
+{
+    QHeaderView* Header = FReportView->horizontalHeader();
+    Header->setSortIndicatorShown(Column >= 0);
+    if (Column >= 0)
+        Header->setSortIndicator(Column, Order);
+    FProxy->sort(Column, Order); // -1: the order rows were added in
+}
+
+int TRecordList::SortColumn() const { return FProxy->sortColumn(); }
+
+void TRecordList::HeaderClicked(int Column)
+{
+    const bool Again = FProxy->sortColumn() == Column && FProxy->sortOrder() == Qt::AscendingOrder;
+    SortByColumn(Column, Again ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
 
 int TRecordList::SelectedCount() const { return static_cast<int>(FSelection->selectedRows(0).size()); }
 
@@ -179,22 +227,21 @@ std::array<uint8_t, 52> TRecordList::Header(int Row) const
     std::array<uint8_t, 52> Result{};
     if (Row < 0 || Row >= Count())
         return Result;
-    QByteArray Bytes = FModel->item(Row, 0)->data(HeaderRole).toByteArray();
+    QByteArray Bytes = FProxy->index(Row, 0).data(RecordHeaderRole).toByteArray();
     std::copy_n(Bytes.constData(), std::min<qsizetype>(Bytes.size(), 52), Result.begin());
     return Result;
 }
 
 QString TRecordList::Text(int Row, int Column) const
 {
-    QStandardItem* Item = FModel->item(Row, Column);
-    return Item ? Item->text() : QString();
+    return FProxy->index(Row, Column).data(Qt::DisplayRole).toString();
 }
 
 void TRecordList::SelectRow(int Row)
 {
     if (Row < 0 || Row >= Count())
         return;
-    QModelIndex Index = FModel->index(Row, 0);
+    QModelIndex Index = FProxy->index(Row, 0);
     FSelection->select(Index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FSelection->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
 }
@@ -203,7 +250,7 @@ void TRecordList::SelectAll()
 {
     if (Count() == 0)
         return;
-    QItemSelection All(FModel->index(0, 0), FModel->index(Count() - 1, FModel->columnCount() - 1));
+    QItemSelection All(FProxy->index(0, 0), FProxy->index(Count() - 1, FProxy->columnCount() - 1));
     FSelection->select(All, QItemSelectionModel::Select);
 }
 

@@ -10,6 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "store/RecordFilter.h"
 
 class QItemSelectionModel;
 class QListView;
@@ -19,6 +22,8 @@ class QTableView;
 namespace zorsd {
 
 class THeldKeyRelease;
+class TRecordProxy;
+struct TRecordFilter;
 
 class TRecordList : public QStackedWidget {
     Q_OBJECT
@@ -28,9 +33,14 @@ public:
     explicit TRecordList(QWidget* Parent = nullptr);
 
     // Appends one row: caption, the header copy and the five column texts.
-    void AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems);
+    void AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems, int Slot = 0);
+    // Every row added, in the order added, with its slot (for the archive).
+    std::vector<TRecordRow> AllRows() const;
     void Clear();
+    // Rows are counted, numbered and selected as shown: after the filter, in
+    // the order of the column last clicked (with neither, as added).
     int Count() const;
+    int TotalCount() const; // rows added, shown or not
     int SelectedCount() const;
     bool IsSelected(int Row) const;
     int CurrentRow() const; // first selected row in list order, -1 when none
@@ -39,6 +49,14 @@ public:
     void SelectRow(int Row);                  // adds the row to the selection
     void SelectAll();
     void ClearSelection();
+
+    // Only rows the filter keeps are shown; an empty filter shows all.
+    void SetFilter(const TRecordFilter& Filter);
+    bool Filtered() const;
+    // A click on a report column header sorts by it, a second click reverses
+    // it; -1 goes back to the order rows were added in.
+    void SortByColumn(int Column, Qt::SortOrder Order);
+    int SortColumn() const;
 
     void SetViewStyle(int Style); // 0..3
     int ViewStyle() const { return FStyle; }
@@ -55,6 +73,7 @@ signals:
     // events that followed the release have shown it was no repeat (see
     // THeldKeyRelease in KeyRouting.h).
     void KeyReleased(int Key, Qt::KeyboardModifiers Modifiers);
+    void RowsShownChanged(); // the filter changed what is shown
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -62,7 +81,10 @@ protected:
 private:
     void ReportRelease(); // a mouse release the view has handled
 
+    void HeaderClicked(int Column);
+
     QStandardItemModel* FModel;
+    TRecordProxy* FProxy;
     QListView* FIconView;
     QTableView* FReportView;
     QItemSelectionModel* FSelection;

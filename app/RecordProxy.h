@@ -12,6 +12,8 @@ namespace zorsd {
 
 // The 52-byte header of a row, kept in its first column.
 inline constexpr int RecordHeaderRole = Qt::UserRole + 1;
+// The slot the header was found in.
+inline constexpr int RecordSlotRole = Qt::UserRole + 2;
 
 class TRecordProxy : public QSortFilterProxyModel {
     Q_OBJECT

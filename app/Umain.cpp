@@ -27,6 +27,8 @@
 #include "app/DebugPanel.h"
 #include "app/Dialogs.h"
 #include "app/DrivePanel.h"
+#include "app/FilterBar.h"
+#include "app/JobProgress.h"
 #include "app/HelpFile.h"
 #include "app/MainMenus.h"
 #include "app/PlayPanel.h"
@@ -93,6 +95,7 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
 TFormMainSd::~TFormMainSd()
 {
     // A worker still running must not reach a window being torn down.
+    FJob.reset();
     FScans.reset();
 }
 
@@ -110,6 +113,9 @@ void TFormMainSd::BuildLayout()
 
     FPanelTop = new TDrivePanel(Central);
     Column->addWidget(FPanelTop);
+    FFilterBar = new TFilterBar(Central);
+    FFilterBar->hide(); // Ctrl+F shows it
+    Column->addWidget(FFilterBar);
 
     FSplitter1 = new QSplitter(Qt::Horizontal, Central);
     FSplitter1->setHandleWidth(4);
@@ -164,6 +170,15 @@ void TFormMainSd::ConnectParts()
             [this](const QPoint& At) { FMenus->PopupViewStyles(FListView1->mapToGlobal(At)); });
     connect(FPanelDebug, &TDebugPanel::MenuRequested, this, [this](const QPoint& At) { FMenus->PopupDebug(At); });
     connect(FPanelTop, &TDrivePanel::DriveChosen, this, [this] { ListBoxDiskClick(); });
+    connect(FFilterBar, &TFilterBar::FilterChanged, this, [this](const TRecordFilter& Filter) {
+        FListView1->SetFilter(Filter);
+        ShowRecordCount();
+    });
+    connect(FFilterBar, &TFilterBar::CloseAsked, this, [this] {
+        FFilterBar->Clear();
+        FFilterBar->hide();
+        FListView1->ActiveView()->setFocus();
+    });
 }
 
 void TFormMainSd::FormCreate()
@@ -202,6 +217,7 @@ void TFormMainSd::FormClose()
     // The scan's end steps, which run during the wait, prepare the first row
     // again: the work files go once the scan has stopped.
     StopScan(false);
+    FJob.reset(); // an archive stops after its current file
     delete FDriveNotifier;
     FDriveNotifier = nullptr;
     FDriveMonitor.reset();

@@ -49,6 +49,8 @@ class TDrivePanel;
 class TMainMenus;
 class TPlayer;
 class TPlayPanel;
+class TFilterBar;
+class TJobProgress;
 class TRecordList;
 class TScanWorkers;
 class ThreadSd;
@@ -90,6 +92,12 @@ public:
     void ListBoxDiskClick();
     void mRenewClick();
     void mAllDrivesClick();
+    // Finding a call and keeping the card: the filter bar (Ctrl+F) and the
+    // archive of the whole card, written off the window thread with progress.
+    void mFilterClick();
+    void mArchiveClick();
+    TFilterBar* FilterBar() const { return FFilterBar; }
+    TJobProgress* Job() const { return FJob.get(); }
     void mOpenImageClick();                 // "Открыть образ карты..."
     void AddImagePath(const QString& Path); // an image joins the list (always shown)
 
@@ -218,6 +226,10 @@ private:
 
     // The drive list follows the hardware: the monitor's descriptor wakes the
     // event loop, and DrivesChanged reads the list again on the window thread.
+    TFilterBar* FFilterBar = nullptr;
+    std::unique_ptr<TJobProgress> FJob;
+    int32_t FScanSlot = 0; // the slot the scan reads now; its header becomes the next row
+    void ShowRecordCount();
     std::unique_ptr<TDriveMonitor> FDriveMonitor;
     QSocketNotifier* FDriveNotifier = nullptr;
     std::vector<std::pair<QString, QString>> FListedDrives; // (entry text, path) as shown

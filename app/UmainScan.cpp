@@ -49,9 +49,17 @@ void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer)
                         QString::fromStdString(StartTimeText(H, FormatSettings)),
                         QString::fromStdString(DurationText(H, FormatSettings)), QString::fromStdString(SizeText(H))};
     // One appendRow of the whole row: one change of the view per recording.
-    FListView1->AddRow(QString::fromStdString(RecordCaption(H)), SectorBuffer, Columns);
-    FStatusPanels[0]->setText(QStringLiteral("Записей: %1").arg(FListView1->Count()));
+    FListView1->AddRow(QString::fromStdString(RecordCaption(H)), SectorBuffer, Columns, FScanSlot);
+    ShowRecordCount();
     FStatusPanels[1]->setText(QStringLiteral("Всего записей: %1").arg(SlotCountOf(TotalSectors)));
+}
+
+// "Записей: 340", or with a filter "Записей: 12 из 340".
+void TFormMainSd::ShowRecordCount()
+{
+    FStatusPanels[0]->setText(FListView1->Filtered()
+                                  ? QStringLiteral("Записей: %1 из %2").arg(FListView1->Count()).arg(FListView1->TotalCount())
+                                  : QStringLiteral("Записей: %1").arg(FListView1->Count()));
 }
 
 void TFormMainSd::ScanShowMessage(const std::string& Message) { AddDebugLine(Message); }
@@ -59,6 +67,7 @@ void TFormMainSd::ScanShowMessage(const std::string& Message) { AddDebugLine(Mes
 void TFormMainSd::ScanShowProgress(int32_t Progress)
 {
     if (Progress >= 0) {
+        FScanSlot = Progress;
         FPanelTop->SetProgress(Progress);
     } else {
         FPanelTop->StopProgress();

@@ -124,6 +124,11 @@ bool TArchiveResult::Complete() const {
     return true;
 }
 
+std::string ArchiveCardName(const std::string& DrivePath) {
+    const fs::path P(DrivePath);
+    return P.has_stem() ? P.stem().string() : P.filename().string();
+}
+
 std::string ArchiveFolderName(const std::string& CardName, const std::string& Date) {
     std::string Name = CardName.empty() ? "ZorSD" : CardName;
     for (char& C : Name)

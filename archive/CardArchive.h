@@ -62,6 +62,10 @@ TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRe
                            const TDebugLog& Log, const TArchiveProgressFn& Progress,
                            const std::atomic<bool>& Cancel);
 
+// The card's name in the archive's folder name: "sdb" for /dev/sdb, "demo"
+// for demo.img.
+std::string ArchiveCardName(const std::string& DrivePath);
+
 // The folder name for a card name and a date; '/', control characters and a
 // leading dot are replaced, so the name stays one folder inside the parent.
 std::string ArchiveFolderName(const std::string& CardName, const std::string& Date);

@@ -29,12 +29,6 @@ std::string TodayText() {
     return Buf;
 }
 
-// "sdb" for a device, "demo" for "demo.img".
-std::string CardNameOf(const std::string& Path) {
-    const std::filesystem::path P(Path);
-    return P.has_stem() ? P.stem().string() : P.filename().string();
-}
-
 int RunArchiveCommand(const TArchiveOptions& Options, const TFormatSettings& Fs) {
     const TCardChoice Card = ChooseCard(Options.Path, Fs);
     if (!Card.GeometryRead) {
@@ -54,7 +48,7 @@ int RunArchiveCommand(const TArchiveOptions& Options, const TFormatSettings& Fs)
     const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors);
     for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';
 
-    const TArchiveRequest Request{Options.Path, CardNameOf(Options.Path), Options.OutFolder, TodayText(), Fs};
+    const TArchiveRequest Request{Options.Path, ArchiveCardName(Options.Path), Options.OutFolder, TodayText(), Fs};
     const std::atomic<bool> Cancel{false};
     const TArchiveResult Result = ArchiveCard(
         Request, Scan.Rows, [](const std::string& Line) { std::cerr << Line << '\n'; }, {}, Cancel);

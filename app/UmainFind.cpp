@@ -1,0 +1,80 @@
+// Finding a call and keeping the card: the filter bar and the card archive.
+// The archive runs off the window thread; the window stays usable (play
+// another recording, scroll) and the progress form can cancel it.
+#include "app/Umain.h"
+
+#include <QDate>
+#include <QFile>
+#include <QPointer>
+
+#include <memory>
+
+#include "app/Dialogs.h"
+#include "app/FilterBar.h"
+#include "app/JobProgress.h"
+#include "app/MainMenus.h"
+#include "app/RecordList.h"
+#include "archive/CardArchive.h"
+#include "support/Func.h"
+
+namespace zorsd {
+
+void TFormMainSd::mFilterClick()
+{
+    FFilterBar->show();
+    FFilterBar->FocusText();
+}
+
+void TFormMainSd::mArchiveClick()
+{
+    if (DrivePath.empty() || (FJob && FJob->Running()))
+        return;
+    const std::string Section = "FormMainSd";
+    QString Folder = SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "ArchivePath", "")) : QString();
+    if (!Dialogs().ChooseFolder(this, QStringLiteral("Выбор папки для архива карты"), Folder))
+        return;
+    if (SettingsFile)
+        SettingsFile->WriteString(Section, "ArchivePath", Folder.toStdString());
+
+    const TArchiveRequest Request{DrivePath, ArchiveCardName(DrivePath), QFile::encodeName(Folder).toStdString(),
+                                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
+                                  FormatSettings};
+    const std::vector<TRecordRow> Rows = FListView1->AllRows();
+    auto Result = std::make_shared<TArchiveResult>();
+    QPointer<TFormMainSd> Self(this);
+    // Log lines of the worker reach the log on the window thread.
+    const TDebugLog Log = [Self](const std::string& Line) {
+        QMetaObject::invokeMethod(Self, [Self, Line] {
+            if (Self)
+                Self->AddDebugLine(Line);
+        }, Qt::QueuedConnection);
+    };
+
+    FMenus->mArchive()->setEnabled(false);
+    FJob = std::make_unique<TJobProgress>(this, QStringLiteral("Архив карты"));
+    connect(FJob.get(), &TJobProgress::Finished, this, [this, Result] {
+        FMenus->mArchive()->setEnabled(TotalSectors != 0);
+        const QString Where = QFile::decodeName(QByteArray::fromStdString(Result->Folder));
+        if (Result->Folder.empty())
+            Dialogs().ShowErrorMessage(this, QStringLiteral("Не удалось создать папку архива: ") +
+                                                 QString::fromStdString(Result->FolderError),
+                                       QStringLiteral("Ошибка"));
+        else if (Result->Complete())
+            Dialogs().ShowInfoMessage(this, QStringLiteral("Архив карты сохранён"), Where);
+        else
+            Dialogs().ShowErrorMessage(this,
+                                       Result->Cancelled ? QStringLiteral("Архив карты прерван, сохранено то, что успело: ") + Where
+                                                         : QStringLiteral("Архив карты неполный (ошибки в index.csv): ") + Where,
+                                       QStringLiteral("Ошибка"));
+    });
+    FJob->Start([Request, Rows, Log, Result](const TJobProgress::TReport& Report, const std::atomic<bool>& Cancel) {
+        *Result = ArchiveCard(
+            Request, Rows, Log,
+            [&Report](const TArchiveProgress& P) {
+                Report({P.Done, P.Total, P.BytesDone, P.BytesTotal, QString::fromStdString(P.Current)});
+            },
+            Cancel);
+    });
+}
+
+} // namespace zorsd
