@@ -62,6 +62,7 @@ TFilterBar::TFilterBar(QWidget* Parent)
       FMaxDuration(Field(this, "сек", 60))
 {
     setObjectName(QStringLiteral("FilterBar"));
+    FText->setMinimumWidth(140);
     auto* Layout = new QHBoxLayout(this);
     Layout->setContentsMargins(4, 2, 4, 2);
     auto Label = [this](const char* Text) { return new QLabel(QString::fromUtf8(Text), this); };
