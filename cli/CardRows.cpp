@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <iostream>
 
 #include "store/Scan.h"
+#include "support/File.h"
 
 namespace zorsd::cli {
 
@@ -33,6 +36,27 @@ TCardRows ScanCardRows(const std::string& Path, int32_t TotalSectors) {
     const std::atomic<bool> Terminated{false};
     RunScan(Path, TotalSectors, Collector, Terminated);
     return std::move(Collector.Result);
+}
+
+bool ChooseReadableCard(const std::string& Path, const TFormatSettings& Fs, TCardChoice& Card) {
+    Card = ChooseCard(Path, Fs);
+    if (!Card.GeometryRead) {
+        for (const std::string& Line : Card.Log) std::cerr << Line << '\n';
+        return false;
+    }
+    if (Card.TotalSectors == 0) {
+        std::cerr << "Карта не подходит для чтения записей: " << Path << '\n';
+        return false;
+    }
+    return true;
+}
+
+bool MakeOutputFolder(const std::string& Folder) {
+    std::error_code Error;
+    std::filesystem::create_directories(Folder, Error);
+    if (DirectoryExists(Folder)) return true;
+    std::cerr << "Нет папки для сохранения: " << Folder << (Error ? ": " + Error.message() : std::string()) << '\n';
+    return false;
 }
 
 void AddFilterOptions(CLI::App* Cmd, const std::shared_ptr<TFilterOptions>& Options) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "card/ChosenCard.h"
 #include "store/RecordFilter.h"
 
 namespace zorsd::cli {
@@ -20,6 +21,12 @@ struct TCardRows {
 };
 
 TCardRows ScanCardRows(const std::string& Path, int32_t TotalSectors);
+
+// The card at Path chosen as the window chooses it; false, with the reason on
+// standard error, when its geometry cannot be read or it holds no slot.
+bool ChooseReadableCard(const std::string& Path, const TFormatSettings& Fs, TCardChoice& Card);
+// The output folder, made when missing; false, with the reason on standard error.
+bool MakeOutputFolder(const std::string& Folder);
 
 struct TFilterOptions {
     std::string From, To, Text, Sort;

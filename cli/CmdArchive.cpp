@@ -30,21 +30,8 @@ std::string TodayText() {
 }
 
 int RunArchiveCommand(const TArchiveOptions& Options, const TFormatSettings& Fs) {
-    const TCardChoice Card = ChooseCard(Options.Path, Fs);
-    if (!Card.GeometryRead) {
-        for (const std::string& Line : Card.Log) std::cerr << Line << '\n';
-        return 1;
-    }
-    if (Card.TotalSectors == 0) {
-        std::cerr << "Карта не подходит для чтения записей: " << Options.Path << '\n';
-        return 1;
-    }
-    std::error_code Ignored;
-    std::filesystem::create_directories(Options.OutFolder, Ignored);
-    if (!DirectoryExists(Options.OutFolder)) {
-        std::cerr << "Нет папки для сохранения: " << Options.OutFolder << '\n';
-        return 1;
-    }
+    TCardChoice Card;
+    if (!ChooseReadableCard(Options.Path, Fs, Card) || !MakeOutputFolder(Options.OutFolder)) return 1;
     const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors);
     for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';
 

@@ -46,22 +46,8 @@ private:
 };
 
 int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
-    const TCardChoice Card = ChooseCard(Options.Path, Fs);
-    if (!Card.GeometryRead) {
-        for (const std::string& Line : Card.Log) std::cerr << Line << '\n';
-        return 1;
-    }
-    if (Card.TotalSectors == 0) {
-        std::cerr << "Карта не подходит для чтения записей: " << Options.Path << '\n';
-        return 1;
-    }
-    std::error_code Error;
-    std::filesystem::create_directories(Options.OutFolder, Error);
-    if (!DirectoryExists(Options.OutFolder)) {
-        std::cerr << "Нет папки для сохранения: " << Options.OutFolder
-                  << (Error ? ": " + Error.message() : std::string()) << '\n';
-        return 1;
-    }
+    TCardChoice Card;
+    if (!ChooseReadableCard(Options.Path, Fs, Card) || !MakeOutputFolder(Options.OutFolder)) return 1;
     TWorkFolder Work;
     if (Work.Path().empty()) {
         std::cerr << "Не удалось создать рабочую папку: " << SystemErrorText(errno) << '\n';
