@@ -1,7 +1,6 @@
 // zorsd-cli archive: the whole card into a new folder with an index and
 // checksums, as the window's "Сохранить архив карты..." writes it.
 #include <atomic>
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <iostream>

@@ -17,6 +17,8 @@ public:
     const QString& Why() const { return FWhy; }
     // Streams now playing into the server; -1 when pactl fails.
     int StreamCount() const;
+    // The daemon's process, for a test that takes the server away.
+    qint64 Pid() const { return FPid; }
 
 private:
     bool Start();

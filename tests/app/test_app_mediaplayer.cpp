@@ -26,6 +26,7 @@
 #include "store/builder/CardImage.h"
 #include "support/File.h"
 #include "tests/app/aid_MainWindowRig.h"
+#include "tests/app/aid_PulseServer.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 
@@ -116,8 +117,7 @@ class TestMediaPlayer : public QObject {
     Q_OBJECT
 
     QTemporaryDir FDir;
-    QString FRuntime;
-    qint64 FServerPid = 0;
+    std::unique_ptr<testaid::TPulseServer> FServer; // a private server with a null sink
     QString FSkipReason;
 
     QString PathOf(const QString& Name) const { return FDir.filePath(Name); }
@@ -149,39 +149,6 @@ class TestMediaPlayer : public QObject {
         return FindBursts(Heard);
     }
 
-    // A private server: its own runtime folder, a null sink, anonymous access
-    // (a root test run has no per-user cookie to share with the client).
-    bool StartServer(QString& Why) {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
-            QStandardPaths::findExecutable("parecord").isEmpty()) {
-            Why = "pulseaudio and parecord (packages pulseaudio, pulseaudio-utils) are not installed";
-            return false;
-        }
-        FRuntime = PathOf("runtime");
-        QDir().mkpath(FRuntime);
-        QFile::setPermissions(FRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", FRuntime.toUtf8());
-        qputenv("PULSE_RUNTIME_PATH", (FRuntime + "/pulse").toUtf8());
-        qputenv("PULSE_SERVER", ("unix:" + FRuntime + "/pulse/native").toUtf8());
-        qputenv("PULSE_CLIENTCONFIG", PathOf("client.conf").toUtf8());
-        QProcess Server;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert("HOME", FRuntime); // the daemon keeps its state files in here
-        Server.setProcessEnvironment(Env);
-        Server.setProcessChannelMode(QProcess::MergedChannels);
-        Server.start("pulseaudio", {"-D", "--system=false", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                                    "--load=module-null-sink sink_name=null rate=8000 channels=1",
-                                    "--load=module-native-protocol-unix auth-anonymous=1",
-                                    "--load=module-always-sink"});
-        if (!Server.waitForFinished(15000) || Server.exitCode() != 0) {
-            Why = "the private PulseAudio server did not start: " + QString::fromLocal8Bit(Server.readAll()).trimmed();
-            return false;
-        }
-        QFile Pid(FRuntime + "/pulse/pid");
-        if (Pid.open(QIODevice::ReadOnly)) FServerPid = Pid.readAll().trimmed().toLongLong();
-        return FServerPid > 0;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(FDir.isValid());
@@ -190,13 +157,16 @@ private slots:
         Conf.write("autospawn = no\n");
         Conf.close();
         QVERIFY(WriteToneWav(PathOf("tone.wav"), 500, 1200, 12000));
-        if (!StartServer(FSkipReason) && FSkipReason.isEmpty()) FSkipReason = "no PID of the private PulseAudio server";
+        if (QStandardPaths::findExecutable("parecord").isEmpty()) {
+            FSkipReason = "parecord (package pulseaudio-utils) is not installed";
+            return;
+        }
+        FServer = std::make_unique<testaid::TPulseServer>();
+        if (!FServer->Ok()) FSkipReason = FServer->Why();
     }
 
     void cleanupTestCase() {
-        if (FServerPid <= 0) return;
-        ::kill(static_cast<pid_t>(FServerPid), SIGTERM);
-        for (int I = 0; I < 100 && ::kill(static_cast<pid_t>(FServerPid), 0) == 0; ++I) QTest::qWait(50);
+        FServer.reset();
     }
 
     void openReadsTheWholeFileAndItsLength() {
@@ -354,7 +324,7 @@ private slots:
         QVERIFY2(Player.Open(Error), Error.c_str());
         Player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(Player.Position() > 100, 5000);
-        ::kill(static_cast<pid_t>(FServerPid), SIGKILL);
+        ::kill(static_cast<pid_t>(FServer->Pid()), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(Player.Mode() != TPlayerMode::Playing, 10000);
         QCOMPARE(Player.Mode(), TPlayerMode::Stopped);
         QVERIFY(Player.Position() < 1200);
