@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/Extract.h"
-#include "store/RecordHeader.h"
 #include "tests/testkit/MachineSkip.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
+#include "tests/testkit/WavOracle.h"
 
 namespace zorsd {
 namespace {
@@ -30,15 +29,6 @@ std::set<std::string> FilesIn(const std::string& Folder) {
     return Names;
 }
 
-// What the window leaves in its work folder for a recording of this card.
-std::string WindowWav(const std::string& Image, const TCardRecording& R, const TempDir& Dir) {
-    const std::string Work = Dir.File("work/");
-    ::mkdir(Work.c_str(), 0700);
-    std::string Name;
-    EXPECT_TRUE(ExtractRecord(Image, R.Header, Work, TFormatSettings{}, {}, Name));
-    return ReadWholeFile(Work + RecordWavFileName);
-}
-
 TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
     TempDir Dir;
     const TCardRecording First = FixtureRecording(1, 1, 6, "5501", "ПУ-1");
@@ -53,7 +43,7 @@ TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
     EXPECT_EQ(R.Out, Dir.File("out/") + A + "\n" + Dir.File("out/") + B + "\n");
     const std::string Saved = ReadWholeFile(Dir.File("out/") + A);
     EXPECT_EQ(Saved.size(), 46u + 6u * 1024u);
-    EXPECT_EQ(Saved, WindowWav(Image, First, Dir));
+    EXPECT_TRUE(Saved == testkit::OracleRecordWav(First.Audio)) << "the saved WAV differs from the expanded audio";
 }
 
 TEST(CliExport, RecordOptionPicksByNumberAndNamesTheMissing) {
