@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {

@@ -12,7 +12,8 @@
 
 #include "support/Text.h"
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -127,37 +128,21 @@ TEST(Disk, HandleOpenedWithoutDataAccessGivesGeometryButNoData) {
     CloseVolume(R);
 }
 
-// Runs the checks as the unprivileged user "nobody" when the test runs as root
-// (the effective id is switched back afterwards).
-class TUnprivileged {
-public:
-    TUnprivileged() : FSwitched(geteuid() == 0 && seteuid(65534) == 0) {}
-    ~TUnprivileged() {
-        if (FSwitched) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-    bool Unprivileged() const { return geteuid() != 0; }
-
-private:
-    bool FSwitched;
-};
-
 TEST(Disk, UnreadableFileOpensForGeometryButNotForReading) {
     TempDir Dir;
     ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
     const std::string Image = Dir.File("locked.img");
     MakeImage(Image, kCylinderBytes);
     ASSERT_EQ(chmod(Image.c_str(), 0), 0);
-    TUnprivileged User;
-    if (!User.Unprivileged()) ZORSD_MACHINE_SKIP() << "cannot drop root rights";
-    const THandle H = OpenVolume(Image, 0);
-    EXPECT_NE(H, INVALID_HANDLE_VALUE);
-    DISK_GEOMETRY G;
-    EXPECT_TRUE(GetDriveGeometry(H, G));
-    CloseVolume(H);
-    EXPECT_EQ(OpenVolume(Image, GENERIC_READ), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), EACCES);
+    testkit::AsUnprivileged([&] {
+        const THandle H = OpenVolume(Image, 0);
+        EXPECT_NE(H, INVALID_HANDLE_VALUE);
+        DISK_GEOMETRY G;
+        EXPECT_TRUE(GetDriveGeometry(H, G));
+        CloseVolume(H);
+        EXPECT_EQ(OpenVolume(Image, GENERIC_READ), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), EACCES);
+    });
 }
 
 TEST(Disk, ImageGeometryUsesWholeCylindersOfItsSize) {

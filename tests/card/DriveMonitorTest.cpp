@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 #include "tests/testkit/UdisksRig.h"
 

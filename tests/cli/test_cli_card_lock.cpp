@@ -13,7 +13,7 @@
 
 #include "card/CardLock.h"
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -27,6 +27,9 @@ using testkit::TempDir;
 using testkit::WriteWholeFile;
 
 constexpr size_t AreaSectors = 40;
+// What a command says when the card is locked against it.
+const std::string BusyWriting = "SD карта занята: на неё записывается файловая система. Повторите позже";
+const std::string BusyReading = "SD карта занята: её читает другая программа. Повторите позже";
 
 // A file-system area of 40 sectors: "Ei62", a table of one entry of 39
 // sectors, and every other byte Mark, so that a copy mixed from two areas shows.
@@ -98,7 +101,7 @@ TEST(CardLock, ReadingCommandsRefuseACardThatIsBeingWritten) {
     TempDir Dir;
     const std::string Card = testkit::TCardBuilder(2).Recording(1).Write(Dir.File("card.img"));
     const TOtherProcessLock Writer(Card, "-x");
-    const std::string Busy = CardBusyText(TCardLock::Shared);
+    const std::string Busy = BusyWriting;
 
     const auto Backup = RunCli({"backup", Card, Dir.File("area.zrs")});
     EXPECT_EQ(Backup.ExitCode, 1);
@@ -129,7 +132,7 @@ TEST(CardLock, RestoreRefusesACardThatIsBeingRead) {
 
     const auto Restore = RunCli({"restore", Card, Dir.File("new.zrs"), "--yes"});
     EXPECT_EQ(Restore.ExitCode, 1);
-    EXPECT_NE(Restore.Err.find(CardBusyText(TCardLock::Exclusive)), std::string::npos) << Restore.Err;
+    EXPECT_NE(Restore.Err.find(BusyReading), std::string::npos) << Restore.Err;
     EXPECT_TRUE(ReadWholeFile(Card) == Before) << "the card was written";
 }
 
@@ -152,11 +155,11 @@ TEST(CardLock, BackupDuringARestoreIsWholeOrRefused) {
         auto Restore = std::async(std::launch::async, [&] { return RunCli({"restore", Loop.Path(), Next, "--yes"}); });
         const auto Backup = RunCli({"backup", Loop.Path(), Copy});
         const auto Restored = Restore.get();
-        ASSERT_EQ(Restored.ExitCode == 0 || Restored.Err.find(CardBusyText(TCardLock::Exclusive)) != std::string::npos,
+        ASSERT_EQ(Restored.ExitCode == 0 || Restored.Err.find(BusyReading) != std::string::npos,
                   true)
             << Restored.Err;
         if (Backup.ExitCode != 0) {
-            EXPECT_NE(Backup.Err.find(CardBusyText(TCardLock::Shared)), std::string::npos) << Backup.Err;
+            EXPECT_NE(Backup.Err.find(BusyWriting), std::string::npos) << Backup.Err;
             continue;
         }
         ++Copies;

@@ -14,7 +14,7 @@
 
 #include "tests/testkit/MachineSkip.h"
 #include "tests/cli/CliRun.h"
-#include "tests/support/Unprivileged.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 
@@ -120,7 +120,7 @@ TEST(CliHostilePaths, CardWithoutReadRightsFails) {
     const std::string Card = testkit::TCardBuilder(3).Recording(2).Write(Dir.File("card.img"));
     ASSERT_EQ(::chmod(Card.c_str(), 0600), 0);
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
-    testsupport::AsUnprivileged([&] {
+    testkit::AsUnprivileged([&] {
         struct TCase {
             std::vector<std::string> Args;
             std::string ErrPart;

@@ -22,9 +22,9 @@
 #include <thread>
 
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/cli/CliRun.h"
-#include "tests/support/Unprivileged.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 #include "tests/testkit/UdisksRig.h"
@@ -79,7 +79,7 @@ protected:
     // Runs the CLI as nobody.
     TCliResult RunAsNobody(const std::vector<std::string>& Args) {
         TCliResult Result;
-        testsupport::AsUnprivileged([&] {
+        testkit::AsUnprivileged([&] {
             const TCliResult R = RunCli(Args);
             // The child reports through its exit status; the texts travel in a file.
             testkit::WriteWholeFile(Dir.File("nobody.out"), R.Out);
@@ -92,7 +92,7 @@ protected:
         return Result;
     }
     void ExpectNoRightsOnTheNode(const std::string& Node) {
-        testsupport::AsUnprivileged([&] {
+        testkit::AsUnprivileged([&] {
             errno = 0;
             EXPECT_LT(open(Node.c_str(), O_RDONLY | O_CLOEXEC), 0) << "nobody can read " << Node << " directly";
             EXPECT_EQ(errno, EACCES);
@@ -212,34 +212,12 @@ TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
     TLoopDevice Loop(Card);
     LOOP_OR_SKIP(Loop);
     ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
-    testsupport::AsUnprivileged([&] {
-        int Master = -1;
-        const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
-        ASSERT_GE(Pid, 0);
-        if (Pid == 0) {
-            std::string Cli = testkit::CliPath(), Command = "scan", Node = Loop.Path();
-            char* Argv[] = {Cli.data(), Command.data(), Node.data(), nullptr};
-            setenv("LC_ALL", "C", 1);
-            execv(Argv[0], Argv);
-            _exit(127);
-        }
+    testkit::AsUnprivileged([&] {
         // Where polkit hands the question to the agent, it asks for a password:
         // a wrong one waits on the line. Elsewhere nobody asks.
-        (void)!write(Master, "wrong\n", 6);
-        std::string Out;
-        char Buf[512];
-        for (;;) {
-            pollfd Fd{Master, POLLIN, 0};
-            if (poll(&Fd, 1, 120000) != 1) break;
-            const ssize_t N = read(Master, Buf, sizeof Buf);
-            if (N <= 0) break;
-            Out.append(Buf, static_cast<size_t>(N));
-        }
-        kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
-        int Status = 0;
-        waitpid(Pid, &Status, 0);
-        close(Master);
-        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Out;
+        const TCliResult Run = testkit::RunCliOnTerminal({"scan", Loop.Path()}, "wrong\n");
+        const std::string& Out = Run.Out;
+        EXPECT_EQ(Run.ExitCode, 1) << Out;
         EXPECT_NE(Out.find("Нет прав на чтение карты: "), std::string::npos) << Out;
         EXPECT_EQ(NobodysProcesses("pkttyagent"), 0) << "the text agent outlived the program";
     });
@@ -270,19 +248,7 @@ TEST_F(CliUdisks, WithoutTheDaemonTheDirectOpensReasonStays) {
 class TWatch {
 public:
     explicit TWatch(const std::string& OutPath) : FOut(OutPath) {
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, (OutPath + ".err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string Cli = testkit::CliPath();
-        std::vector<std::string> Store = {Cli, "drives", "--watch", "--all", "--json"};
-        std::vector<char*> Argv;
-        for (auto& A : Store) Argv.push_back(A.data());
-        Argv.push_back(nullptr);
-        if (posix_spawn(&FPid, Cli.c_str(), &Actions, nullptr, Argv.data(), environ) != 0) FPid = -1;
-        posix_spawn_file_actions_destroy(&Actions);
+        FPid = testkit::StartCli({"drives", "--watch", "--all", "--json"}, OutPath, OutPath + ".err");
     }
     ~TWatch() {
         if (FPid > 0) Stop();
@@ -290,10 +256,9 @@ public:
     // SIGTERM, then the exit status (128 + signal when it was killed).
     int Stop() {
         kill(FPid, SIGTERM);
-        int Status = 0;
-        waitpid(FPid, &Status, 0);
+        const int Status = testkit::WaitForCli(FPid);
         FPid = -1;
-        return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+        return Status;
     }
     std::vector<std::string> Lists() const {
         std::string Text = ReadWholeFile(FOut);

@@ -10,7 +10,7 @@
 
 #include "store/FsImage.h"
 #include "tests/testkit/MachineSkip.h"
-#include "tests/store/test_fsimage_loopdev.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -50,7 +50,7 @@ protected:
 };
 
 #define ATTACH_OR_SKIP(Loop) \
-    if (!(Loop).Attached()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
+    if (!(Loop).Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
 
 } // namespace
 
@@ -59,7 +59,7 @@ TEST_F(FsImageOnLoopDevice, WriteAtTheEndOfAFiveSectorDeviceFailsAndKeepsSectorZ
     WriteWholeFile(Backing, Before);
     const auto Wanted = Numbered(500, 10, 'i');
     WriteWholeFile(Image, Wanted);
-    testaid::TLoopDevice Loop(Backing);
+    testkit::TLoopDevice Loop(Backing);
     ATTACH_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
@@ -80,7 +80,7 @@ TEST_F(FsImageOnLoopDevice, RestoreThenBackupRoundTrip) {
     Area.replace(0, sizeof Head, reinterpret_cast<const char*>(Head), sizeof Head);
     WriteWholeFile(Image, Area);
     {
-        testaid::TLoopDevice Loop(Backing);
+        testkit::TLoopDevice Loop(Backing);
         ATTACH_OR_SKIP(Loop);
         const auto Restored = WriteFileSystemImage(Loop.Path(), Image, Log);
         EXPECT_EQ(Restored.Kind, TImageOutcome::Info) << (Lines.empty() ? "" : Lines.front());
@@ -102,7 +102,7 @@ TEST_F(FsImageOnLoopDevice, ReadOnlyDeviceRefusesTheRestore) {
     const auto Before = Numbered(0, 50, 'c');
     WriteWholeFile(Backing, Before);
     WriteWholeFile(Image, Numbered(0, 10, 'i'));
-    testaid::TLoopDevice Loop(Backing, /*ReadOnly=*/true);
+    testkit::TLoopDevice Loop(Backing, "-r");
     ATTACH_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
@@ -115,9 +115,9 @@ TEST_F(FsImageOnLoopDevice, ReadOnlyDeviceRefusesTheRestore) {
 TEST_F(FsImageOnLoopDevice, MountedCardIsRefused) {
     WriteWholeFile(Backing, std::string(8 << 20, '\0'));
     WriteWholeFile(Image, Numbered(0, 10, 'i'));
-    testaid::TLoopDevice Loop(Backing);
+    testkit::TLoopDevice Loop(Backing);
     ATTACH_OR_SKIP(Loop);
-    if (testaid::RunAndRead("mkfs.ext4 -q -F " + Loop.Path() + " >/dev/null 2>&1; echo $?") != "0")
+    if (std::system(("mkfs.ext4 -q -F " + Loop.Path() + " >/dev/null 2>&1").c_str()) != 0)
         ZORSD_MACHINE_SKIP() << "mkfs.ext4 is not available";
     const std::string Mnt = Dir.File("mnt");
     ASSERT_EQ(::mkdir(Mnt.c_str(), 0700), 0);
