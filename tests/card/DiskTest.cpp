@@ -208,7 +208,7 @@ TEST(DiskLoop, GeometryAndSectorsOfABlockDevice) {
     const std::string Image = Dir.File("loop.img");
     MakeImage(Image, 2 * kCylinderBytes + 8192, {{512, "loop sector one"}});
     TLoopDevice Loop(Image);
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const THandle H = OpenVolume(Loop.Path(), 0);
     ASSERT_NE(H, INVALID_HANDLE_VALUE) << SystemErrorText(GetLastError());
@@ -235,7 +235,7 @@ TEST(DiskLoop, LargeLogicalSectorsAreReportedInTheirOwnUnits) {
     const std::string Image = Dir.File("big-sectors.img");
     MakeImage(Image, 5 * 16065ull * 2048 + 2048);
     TLoopDevice Loop(Image, "--sector-size 2048");
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no loop device with 2048-byte sectors";
+    ZORSD_LOOP_OR_SKIP(Loop);
     const THandle H = OpenVolume(Loop.Path(), 0);
     ASSERT_NE(H, INVALID_HANDLE_VALUE);
     DISK_GEOMETRY G;
@@ -252,7 +252,7 @@ TEST(DiskLoop, WriteProtectedDeviceRefusesWritesAndKeepsItsData) {
     MakeImage(Image, kCylinderBytes, {{0, "kept"}});
     {
         TLoopDevice Loop(Image, "-r");
-        if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
+        ZORSD_LOOP_OR_SKIP(Loop);
         // Like a write-protected card: the open may succeed, the write must not.
         const THandle W = OpenVolume(Loop.Path(), GENERIC_WRITE);
         const std::string Block(512, 'W');
@@ -271,7 +271,7 @@ TEST(DiskLoop, WritingIsExclusiveOnABlockDevice) {
     const std::string Image = Dir.File("excl.img");
     MakeImage(Image, kCylinderBytes);
     TLoopDevice Loop(Image);
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
+    ZORSD_LOOP_OR_SKIP(Loop);
     const int Holder = open(Loop.Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC); // stands for a mount
     ASSERT_GE(Holder, 0);
     EXPECT_EQ(OpenVolume(Loop.Path(), GENERIC_WRITE), INVALID_HANDLE_VALUE);

@@ -144,7 +144,7 @@ TEST(CardLock, BackupDuringARestoreIsWholeOrRefused) {
     const std::string Image = testkit::TCardBuilder(2).Write(Dir.File("card.img"));
     PutArea(Image, FileSystemArea('a'));
     const testkit::TLoopDevice Loop(Image);
-    ASSERT_TRUE(Loop.Valid());
+    ZORSD_LOOP_OR_SKIP(Loop);
     WriteWholeFile(Dir.File("a.zrs"), FileSystemArea('a'));
     WriteWholeFile(Dir.File("b.zrs"), FileSystemArea('b'));
 

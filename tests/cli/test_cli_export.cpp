@@ -17,17 +17,12 @@
 namespace zorsd {
 namespace {
 
+using testkit::FilesIn;
 using testkit::FixtureRecording;
 using testkit::ReadWholeFile;
 using testkit::RunCli;
 using testkit::TCardBuilder;
 using testkit::TempDir;
-
-std::set<std::string> FilesIn(const std::string& Folder) {
-    std::set<std::string> Names;
-    for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Names.insert(Entry.path().filename().string());
-    return Names;
-}
 
 TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
     TempDir Dir;

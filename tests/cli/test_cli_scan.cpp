@@ -106,7 +106,7 @@ TEST(CliScan, ListsTheSameRecordingsThroughABlockDevice) {
     TempDir Dir;
     const std::string Path = WriteSampleCard(Dir);
     testkit::TLoopDevice Loop(Path, "-r");
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach the image";
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto FromFile = RunCli({"scan", Path, "--json"});
     const auto FromDevice = RunCli({"scan", Loop.Path(), "--json"});

@@ -43,19 +43,6 @@ using testkit::TUdisksRig;
 
 #define RIG_OR_SKIP(Rig) \
     if (!(Rig).Missing().empty()) ZORSD_MACHINE_SKIP() << "udisks2 cannot run here: " << (Rig).Missing()
-#define LOOP_OR_SKIP(Loop) \
-    if (!(Loop).Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
-
-std::string ReadDevice(const std::string& Path, size_t Bytes) {
-    std::string Data(Bytes, '\0');
-    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) return "";
-    const ssize_t N = pread(Fd, Data.data(), Bytes, 0);
-    close(Fd);
-    Data.resize(N > 0 ? static_cast<size_t>(N) : 0);
-    return Data;
-}
-
 // The files of a folder by name, with their bytes.
 std::map<std::string, std::string> FolderFiles(const std::string& Folder) {
     std::map<std::string, std::string> Files;
@@ -107,7 +94,7 @@ TEST_F(CliUdisks, GrantedUserScansSavesBacksUpAndRestoresTheCard) {
     TUdisksRig Rig({});
     RIG_OR_SKIP(Rig);
     TLoopDevice Loop(Card);
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
     ExpectNoRightsOnTheNode(Loop.Path());
 
@@ -137,17 +124,17 @@ TEST_F(CliUdisks, GrantedWriteToAMountedCardIsRefused) {
     RIG_OR_SKIP(Rig);
     testkit::WriteWholeFile(Dir.File("fs.img"), std::string(8 << 20, '\0'));
     TLoopDevice Loop(Dir.File("fs.img"));
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     if (std::system(("mkfs.ext2 -q -F " + Loop.Path() + " >/dev/null 2>&1").c_str()) != 0)
         ZORSD_MACHINE_SKIP() << "mkfs.ext2 is not available";
     std::filesystem::create_directory(Dir.File("mnt"));
     if (mount(Loop.Path().c_str(), Dir.File("mnt").c_str(), "ext2", 0, nullptr) != 0)
         ZORSD_MACHINE_SKIP() << "mounting is not permitted here";
     // The first 1024 bytes lie before the ext2 superblock: only the restore could change them.
-    const std::string BootArea = ReadDevice(Loop.Path(), 1024);
+    const std::string BootArea = testkit::ReadHead(Loop.Path(), 1024);
 
     const TCliResult Restore = RunAsNobody({"restore", "--yes", Loop.Path(), Dir.File("other.zrs")});
-    const std::string BootAreaAfter = ReadDevice(Loop.Path(), 1024);
+    const std::string BootAreaAfter = testkit::ReadHead(Loop.Path(), 1024);
     umount(Dir.File("mnt").c_str());
     EXPECT_EQ(Restore.ExitCode, 1);
     EXPECT_NE(Restore.Err.find("Не удалось открыть диск для записи...\n"
@@ -170,7 +157,7 @@ TEST_F(CliUdisks, RefusalsAreLoggedInWordsAndNothingIsWritten) {
         TUdisksRig Rig({.Rule = C.Rule});
         RIG_OR_SKIP(Rig);
         TLoopDevice Loop(Card);
-        LOOP_OR_SKIP(Loop);
+        ZORSD_LOOP_OR_SKIP(Loop);
         ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
         const std::string Before = ReadWholeFile(Card);
 
@@ -210,7 +197,7 @@ TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
     TUdisksRig Rig({.Rule = TUdisksRig::NoRule});
     RIG_OR_SKIP(Rig);
     TLoopDevice Loop(Card);
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
     testkit::AsUnprivileged([&] {
         // Where polkit hands the question to the agent, it asks for a password:
@@ -225,7 +212,7 @@ TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
 
 TEST_F(CliUdisks, WithoutTheDaemonTheDirectOpensReasonStays) {
     TLoopDevice Loop(Card);
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     const auto Check = [&](const char* Setting) {
         const TCliResult Scan = RunAsNobody({"scan", Loop.Path()});
         EXPECT_EQ(Scan.ExitCode, 1) << Setting;
@@ -308,7 +295,7 @@ TEST(CliDrivesWatch, FollowsALoopDeviceAttachedAndDetached) {
         std::string Name;
         {
             TLoopDevice Loop(Dir.File("disk.img"));
-            LOOP_OR_SKIP(Loop);
+            ZORSD_LOOP_OR_SKIP(Loop);
             Name = "\"name\":\"" + Loop.Path().substr(5) + "\"";
             EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) != std::string::npos; }))
                 << C.Source << ": the attached " << Loop.Path() << " was not listed";

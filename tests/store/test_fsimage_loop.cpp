@@ -25,17 +25,6 @@ std::string Numbered(uint32_t First, uint32_t Count, char Fill) {
     return Bytes;
 }
 
-// The device's contents as the device itself returns them.
-std::string ReadDevice(const std::string& Path, size_t Bytes) {
-    std::string Out(Bytes, '\0');
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) return "";
-    const ssize_t N = ::pread(Fd, Out.data(), Bytes, 0);
-    ::close(Fd);
-    Out.resize(N < 0 ? 0 : static_cast<size_t>(N));
-    return Out;
-}
-
 class FsImageOnLoopDevice : public ::testing::Test {
 protected:
     testkit::TempDir Dir;
@@ -49,9 +38,6 @@ protected:
     }
 };
 
-#define ATTACH_OR_SKIP(Loop) \
-    if (!(Loop).Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
-
 } // namespace
 
 TEST_F(FsImageOnLoopDevice, WriteAtTheEndOfAFiveSectorDeviceFailsAndKeepsSectorZero) {
@@ -60,14 +46,14 @@ TEST_F(FsImageOnLoopDevice, WriteAtTheEndOfAFiveSectorDeviceFailsAndKeepsSectorZ
     const auto Wanted = Numbered(500, 10, 'i');
     WriteWholeFile(Image, Wanted);
     testkit::TLoopDevice Loop(Backing);
-    ATTACH_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
     EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
     EXPECT_EQ(Outcome.Text, "Не удалось записать файловую систему: " + Image);
     EXPECT_EQ(Outcome.Caption, "Ошибка");
     EXPECT_EQ(Lines, std::vector<std::string>{"Ошибка записи сектора  5 на SD карту..."});
-    const auto After = ReadDevice(Loop.Path(), 5 * 512);
+    const auto After = testkit::ReadHead(Loop.Path(), 5 * 512);
     EXPECT_EQ(After.substr(0, 512), Before.substr(0, 512)) << "sector 0 must stay as it was";
     EXPECT_EQ(After.substr(512), Wanted.substr(512, 4 * 512)) << "sectors 1 to 4 are written, in order";
 }
@@ -81,7 +67,7 @@ TEST_F(FsImageOnLoopDevice, RestoreThenBackupRoundTrip) {
     WriteWholeFile(Image, Area);
     {
         testkit::TLoopDevice Loop(Backing);
-        ATTACH_OR_SKIP(Loop);
+        ZORSD_LOOP_OR_SKIP(Loop);
         const auto Restored = WriteFileSystemImage(Loop.Path(), Image, Log);
         EXPECT_EQ(Restored.Kind, TImageOutcome::Info) << (Lines.empty() ? "" : Lines.front());
         EXPECT_EQ(Restored.Text, "Файловая система успешно записана");
@@ -103,20 +89,20 @@ TEST_F(FsImageOnLoopDevice, ReadOnlyDeviceRefusesTheRestore) {
     WriteWholeFile(Backing, Before);
     WriteWholeFile(Image, Numbered(0, 10, 'i'));
     testkit::TLoopDevice Loop(Backing, "-r");
-    ATTACH_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
     EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
     EXPECT_EQ(Lines, (std::vector<std::string>{"Не удалось открыть диск для записи...",
                                                "Причина: Read-only file system"}));
-    EXPECT_EQ(ReadDevice(Loop.Path(), Before.size()), Before);
+    EXPECT_EQ(testkit::ReadHead(Loop.Path(), Before.size()), Before);
 }
 
 TEST_F(FsImageOnLoopDevice, MountedCardIsRefused) {
     WriteWholeFile(Backing, std::string(8 << 20, '\0'));
     WriteWholeFile(Image, Numbered(0, 10, 'i'));
     testkit::TLoopDevice Loop(Backing);
-    ATTACH_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     if (std::system(("mkfs.ext4 -q -F " + Loop.Path() + " >/dev/null 2>&1").c_str()) != 0)
         ZORSD_MACHINE_SKIP() << "mkfs.ext4 is not available";
     const std::string Mnt = Dir.File("mnt");
@@ -124,10 +110,10 @@ TEST_F(FsImageOnLoopDevice, MountedCardIsRefused) {
     if (::mount(Loop.Path().c_str(), Mnt.c_str(), "ext4", 0, nullptr) != 0)
         ZORSD_MACHINE_SKIP() << "mounting is not permitted here";
     // The first 1024 bytes lie before the ext4 superblock: only the restore could change them.
-    const auto BootArea = ReadDevice(Loop.Path(), 1024);
+    const auto BootArea = testkit::ReadHead(Loop.Path(), 1024);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
-    const auto BootAreaAfter = ReadDevice(Loop.Path(), 1024);
+    const auto BootAreaAfter = testkit::ReadHead(Loop.Path(), 1024);
     ::umount(Mnt.c_str());
     EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
     ASSERT_EQ(Lines.size(), 2u);
