@@ -176,8 +176,7 @@ TEST(Disk, NoGeometryForWhatIsNeitherADiskNorAFile) {
         DISK_GEOMETRY G;
         errno = 0;
         EXPECT_FALSE(GetDriveGeometry(H, G)) << Path;
-        EXPECT_NE(GetLastError(), 0) << Path;
-        EXPECT_FALSE(SystemErrorText(GetLastError()).empty());
+        EXPECT_EQ(SystemErrorText(GetLastError()), "Inappropriate ioctl for device") << Path;
         CloseVolume(H);
     }
 }
@@ -260,7 +259,10 @@ TEST(DiskLoop, WriteProtectedDeviceRefusesWritesAndKeepsItsData) {
             EXPECT_EQ(WriteSector(W, 0, Block.data(), 512), 0u);
             CloseVolume(W);
         }
-        EXPECT_FALSE(SystemErrorText(GetLastError()).empty());
+        // The open or the write says why: the device is read-only.
+        const std::string Why = SystemErrorText(GetLastError());
+        EXPECT_TRUE(Why == "Read-only file system" || Why == "Permission denied" || Why == "Operation not permitted")
+            << Why;
     }
     EXPECT_EQ(testkit::ReadWholeFile(Image).substr(0, 5), std::string("kept\0", 5));
 }

@@ -35,4 +35,9 @@ int WaitForCli(pid_t Pid);
 
 std::string CliPath();
 
+// A command line the program rejects: exit status 2, nothing on stdout, and on
+// stderr one line that names Culprit (the option, argument or value at fault)
+// followed by the pointer to --help.
+void ExpectUsageError(const TCliResult& R, const std::string& Culprit, const std::string& What);
+
 } // namespace zorsd::testkit

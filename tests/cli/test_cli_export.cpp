@@ -142,7 +142,7 @@ TEST(CliExport, MissingCardIsAFailure) {
     TempDir Dir;
     const auto R = RunCli({"export", Dir.File("missing.img"), "--out", Dir.File("out")});
     EXPECT_EQ(R.ExitCode, 1);
-    EXPECT_FALSE(R.Err.empty());
+    EXPECT_EQ(R.Err, "Ошибка CreateFile: No such file or directory\n");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/TempDir.h"
 
+using zorsd::testkit::ExpectUsageError;
 using zorsd::testkit::ReadWholeFile;
 using zorsd::testkit::RunCli;
 using zorsd::testkit::RunCliOnTerminal;
@@ -119,14 +120,14 @@ TEST_F(CliImage, RestoreFailuresAndUsage) {
     const Case Cases[] = {
         {"too few sectors", {"restore", "-y", Card, Dir.File("small.zrs")}, 1, "Слишком мало секторов: 9\n"},
         {"image missing", {"restore", "-y", Card, Dir.File("none.zrs")}, 1, "Ошибка чтения файла " + Dir.File("none.zrs") + "\n"},
-        {"image not given", {"restore", "-y", Card}, 2, ""},
-        {"backup without arguments", {"backup"}, 2, ""},
     };
     for (const auto& C : Cases) {
         const auto Run = RunCli(C.Args);
         EXPECT_EQ(Run.ExitCode, C.Status) << C.Name << ": " << Run.Err;
-        if (!C.Err.empty()) EXPECT_EQ(Run.Err, C.Err) << C.Name;
+        EXPECT_EQ(Run.Err, C.Err) << C.Name;
     }
+    ExpectUsageError(RunCli({"restore", "-y", Card}), "IMAGE", "image not given");
+    ExpectUsageError(RunCli({"backup"}), "PATH", "backup without arguments");
 }
 
 TEST_F(CliImage, DumpSectorsAndHeaders) {
@@ -150,11 +151,14 @@ TEST_F(CliImage, DumpSectorsAndHeaders) {
         const std::string& Text = C.Status == 0 ? Run.Out : Run.Err;
         const auto Eol = Text.find('\n');
         EXPECT_EQ(Text.substr(0, Eol), C.FirstLine) << C.Name;
-        if (!C.SecondLine.empty()) EXPECT_EQ(Text.substr(Eol + 1, C.SecondLine.size()), C.SecondLine) << C.Name;
-        if (C.Status == 0) EXPECT_EQ(std::count(Run.Out.begin(), Run.Out.end(), '\n'), 33) << C.Name;
+        if (C.Status == 0) {
+            EXPECT_EQ(Text.substr(Eol + 1, C.SecondLine.size()), C.SecondLine) << C.Name;
+            EXPECT_EQ(std::count(Run.Out.begin(), Run.Out.end(), '\n'), 33) << C.Name;
+        } else {
+            EXPECT_EQ(Text, C.FirstLine + "\n") << C.Name << ": the reason and nothing else";
+        }
     }
-    for (const std::vector<std::string>& Usage : {std::vector<std::string>{"dump", Card},
-                                                  {"dump", Card, "1", "--header", "2"},
-                                                  {"dump", Card, "abc"}})
-        EXPECT_EQ(RunCli(Usage).ExitCode, 2) << Usage.back();
+    ExpectUsageError(RunCli({"dump", Card}), "SECTOR or --header", "neither sector nor header");
+    ExpectUsageError(RunCli({"dump", Card, "1", "--header", "2"}), "SECTOR excludes --header", "both");
+    ExpectUsageError(RunCli({"dump", Card, "abc"}), "abc", "not a number");
 }

@@ -165,13 +165,15 @@ TEST(CliScan, UnreadableOrUnusableCardsFailWithAMessage) {
 }
 
 TEST(CliScan, UsageErrors) {
-    for (const std::vector<std::string>& Args : {std::vector<std::string>{"scan"},
-                                                 std::vector<std::string>{"scan", "a.img", "--jsn"},
-                                                 std::vector<std::string>{"demo"}}) {
-        const auto R = RunCli(Args);
-        EXPECT_EQ(R.ExitCode, 2) << Args.back();
-        EXPECT_FALSE(R.Err.empty());
-    }
+    const struct {
+        std::vector<std::string> Args;
+        const char* Culprit;
+    } Cases[] = {
+        {{"scan"}, "PATH"},
+        {{"scan", "a.img", "--jsn"}, "--jsn"},
+        {{"demo"}, "PATH"},
+    };
+    for (const auto& C : Cases) testkit::ExpectUsageError(RunCli(C.Args), C.Culprit, C.Args.back());
 }
 
 TEST(CliDemo, WritesACardTheScanLists) {
