@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,7 +26,6 @@
 #include "tests/testkit/TempDir.h"
 #include "tests/testkit/UdisksRig.h"
 
-extern char** environ;
 
 namespace zorsd {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "tests/card/SysfsFixture.h"
+#include "tests/testkit/SysfsFixture.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/TempDir.h"
 

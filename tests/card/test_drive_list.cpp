@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "tests/card/SysfsFixture.h"
+#include "tests/testkit/SysfsFixture.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
