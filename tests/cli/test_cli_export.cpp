@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -39,6 +40,11 @@ TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
     const std::string Saved = ReadWholeFile(Dir.File("out/") + A);
     EXPECT_EQ(Saved.size(), 46u + 6u * 1024u);
     EXPECT_TRUE(Saved == testkit::OracleRecordWav(First.Audio)) << "the saved WAV differs from the expanded audio";
+    // Python's wave module reads it as 8000 Hz mono 16 bit with one frame per card byte.
+    const std::string Check =
+        "python3 -c \"import sys,wave; w=wave.open(sys.argv[1]); p=(w.getnchannels(), w.getsampwidth(),"
+        " w.getframerate(), w.getnframes()); assert p == (1, 2, 8000, 6 * 512), p\" '" + Dir.File("out/") + A + "'";
+    EXPECT_EQ(std::system(Check.c_str()), 0);
 }
 
 TEST(CliExport, RecordOptionPicksByNumberAndNamesTheMissing) {
