@@ -19,14 +19,9 @@ namespace zorsd {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::FilesIn;
 using testkit::FixtureRecording;
 using testkit::TempDir;
-
-std::set<std::string> FilesIn(const std::string& Folder) {
-    std::set<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Folder)) Names.insert(E.path().filename().string());
-    return Names;
-}
 
 int Shell(const std::string& Command) {
     const int Status = std::system(Command.c_str());

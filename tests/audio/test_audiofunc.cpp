@@ -6,6 +6,7 @@
 #include "audio/Mmio.h"
 #include "support/File.h"
 #include "tests/testkit/TempDir.h"
+#include "tests/testkit/WavOracle.h"
 
 using namespace zorsd;
 using zorsd::testkit::ReadWholeFile;
@@ -42,7 +43,7 @@ TEST(ExpandRawFile, OneByteBeyondAChunkTakesASecondChunk) {
     const std::string Pcm = ReadWholeFile(Dir.File("out.raw"));
     ASSERT_EQ(Pcm.size(), 2u * 32769u);
     for (size_t I : {size_t{0}, size_t{1}, size_t{32767}, size_t{32768}})
-        EXPECT_EQ(SampleAt(Pcm, I), ExpandSample(static_cast<uint8_t>(Raw[I]))) << I;
+        EXPECT_EQ(SampleAt(Pcm, I), testkit::OracleSample(static_cast<uint8_t>(Raw[I]))) << I;
 }
 
 TEST(ExpandRawFile, NothingToExpandGivesZeroAndLeavesTheOutput) {

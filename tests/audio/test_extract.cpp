@@ -15,6 +15,7 @@
 #include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
+#include "tests/testkit/WavOracle.h"
 
 using namespace zorsd;
 using zorsd::testkit::ReadWholeFile;
@@ -79,7 +80,7 @@ TEST_F(TExtractFixture, CopiesTheSectorsAndMakesTheWav) {
     for (size_t I : {size_t{0}, size_t{511}, size_t{512}, Audio.size() - 1}) {
         const int16_t S = static_cast<int16_t>(static_cast<uint8_t>(Wav[46 + 2 * I]) |
                                                static_cast<uint8_t>(Wav[47 + 2 * I]) << 8);
-        EXPECT_EQ(S, ExpandSample(Audio[I])) << I;
+        EXPECT_EQ(S, testkit::OracleSample(Audio[I])) << I;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "audio/Mmio.h"
 #include "support/File.h"
+#include "tests/testkit/WavOracle.h"
 #include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
@@ -42,6 +43,12 @@ TEST(ExpandSample, WorkedValues) {
         {0x80, -31612}, {0x81, -30588}, {0x8F, -16252}, {0xF0, -116}, {0xFE, -4}, {0xFF, 4},
     };
     for (const auto& C : Cases) EXPECT_EQ(ExpandSample(C.Byte), C.Sample) << "byte " << int(C.Byte);
+}
+
+// Every byte, against the coding worked out independently of the product.
+TEST(ExpandSample, EveryByteFollowsTheDeviceCoding) {
+    for (int A = 0; A < 256; ++A)
+        EXPECT_EQ(ExpandSample(static_cast<uint8_t>(A)), testkit::OracleSample(static_cast<uint8_t>(A))) << "byte " << A;
 }
 
 TEST(ExpandSample, RisesFrom7FDownTo00AndMirrorsAbove80) {

@@ -63,22 +63,22 @@ TEST(ParseWavPcm, SkipsOtherChunksAndKeepsWholeFrames) {
 
 TEST(ParseWavPcm, RejectsWhatThePlayerCannotPlay) {
     const std::string Data = "data" + U32(2) + "ab";
-    const struct { const char* What; std::string File; } Cases[] = {
-        {"empty", ""},
-        {"not RIFF", "RIFX" + U32(4) + "WAVE"},
-        {"no fmt", Riff(Data)},
-        {"no data", Riff(Fmt(1, 1, 8000, 16))},
-        {"not PCM", Riff(Fmt(6, 1, 8000, 8) + Data)},
-        {"24 bits", Riff(Fmt(1, 1, 8000, 24) + Data)},
-        {"no channels", Riff(Fmt(1, 0, 8000, 16) + Data)},
-        {"rate 0", Riff(Fmt(1, 1, 0, 16) + Data)},
-        {"fmt cut off", Riff("fmt " + U32(16) + "abc")},
+    const struct { const char* What; std::string File; const char* Error; } Cases[] = {
+        {"empty", "", "не файл RIFF WAVE"},
+        {"not RIFF", "RIFX" + U32(4) + "WAVE", "не файл RIFF WAVE"},
+        {"no fmt", Riff(Data), "нет блока формата"},
+        {"no data", Riff(Fmt(1, 1, 8000, 16)), "нет блока данных"},
+        {"not PCM", Riff(Fmt(6, 1, 8000, 8) + Data), "формат записи не PCM"},
+        {"24 bits", Riff(Fmt(1, 1, 8000, 24) + Data), "неподдерживаемый формат: 1 кан., 8000 Гц, 24 бит"},
+        {"no channels", Riff(Fmt(1, 0, 8000, 16) + Data), "неподдерживаемый формат: 0 кан., 8000 Гц, 16 бит"},
+        {"rate 0", Riff(Fmt(1, 1, 0, 16) + Data), "неподдерживаемый формат: 1 кан., 0 Гц, 16 бит"},
+        {"fmt cut off", Riff("fmt " + U32(16) + "abc"), "повреждён блок формата"},
     };
     for (const auto& C : Cases) {
         TWavPcm Wav;
         std::string Error;
         EXPECT_FALSE(ParseWavPcm(Bytes(C.File), Wav, Error)) << C.What;
-        EXPECT_FALSE(Error.empty()) << C.What;
+        EXPECT_EQ(Error, C.Error) << C.What;
     }
 }
 

@@ -1,6 +1,11 @@
 #include "tests/cli/CliRun.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,12 +24,9 @@ namespace {
 
 std::string NameOf(const std::string& Entry) { return Entry.substr(0, Entry.find('=')); }
 
-} // namespace
-
-TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::string>& Env) {
-    TempDir Dir; // output goes to files, so neither stream can block the child
-    const std::string OutPath = Dir.File("stdout"), ErrPath = Dir.File("stderr");
-
+// The child's environment: ours with Env laid over it, LC_ALL=C unless Env
+// sets LC_ALL, and no LANG or LANGUAGE that could outrank it.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& Env) {
     std::vector<std::string> Entries = Env;
     bool OwnLocale = false;
     for (const auto& Own : Env) OwnLocale = OwnLocale || NameOf(Own) == "LC_ALL";
@@ -35,38 +37,101 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
         for (const auto& Own : Entries) Overridden = Overridden || NameOf(Own) == NameOf(Entry);
         if (!Overridden) Entries.push_back(Entry);
     }
-    std::vector<char*> EnvP;
-    for (auto& E : Entries) EnvP.push_back(E.data());
-    EnvP.push_back(nullptr);
+    return Entries;
+}
 
-    std::vector<std::string> ArgStore = {CliPath()};
-    ArgStore.insert(ArgStore.end(), Args.begin(), Args.end());
-    std::vector<char*> ArgV;
-    for (auto& A : ArgStore) ArgV.push_back(A.data());
-    ArgV.push_back(nullptr);
+// Pointers into Strings, ended by a null pointer, as exec wants them.
+std::vector<char*> PointersTo(std::vector<std::string>& Strings) {
+    std::vector<char*> P;
+    for (auto& S : Strings) P.push_back(S.data());
+    P.push_back(nullptr);
+    return P;
+}
 
+std::vector<std::string> CommandLine(const std::vector<std::string>& Args) {
+    std::vector<std::string> Line = {CliPath()};
+    Line.insert(Line.end(), Args.begin(), Args.end());
+    return Line;
+}
+
+} // namespace
+
+int WaitForCli(pid_t Pid) {
+    int Status = 0;
+    while (waitpid(Pid, &Status, 0) < 0)
+        if (errno != EINTR) return -1;
+    if (WIFEXITED(Status)) return WEXITSTATUS(Status);
+    return WIFSIGNALED(Status) ? 128 + WTERMSIG(Status) : -1;
+}
+
+pid_t StartCli(const std::vector<std::string>& Args, const std::string& OutPath, const std::string& ErrPath,
+               const std::vector<std::string>& Env, const std::string& StdinFile) {
+    std::vector<std::string> EnvStore = ChildEnvironment(Env), ArgStore = CommandLine(Args);
+    const std::vector<char*> EnvP = PointersTo(EnvStore), ArgV = PointersTo(ArgStore);
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, StdinFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    TCliResult Result;
-    pid_t Pid = 0;
-    const int Spawned = posix_spawn(&Pid, ArgV[0], &Actions, nullptr, ArgV.data(), EnvP.data());
+    pid_t Pid = -1;
+    if (posix_spawn(&Pid, ArgV[0], &Actions, nullptr, ArgV.data(), EnvP.data()) != 0) Pid = -1;
     posix_spawn_file_actions_destroy(&Actions);
-    if (Spawned != 0) {
+    return Pid;
+}
+
+TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::string>& Env,
+                  const std::string& StdinFile) {
+    TempDir Dir; // output goes to files, so neither stream can block the child
+    const std::string OutPath = Dir.File("stdout"), ErrPath = Dir.File("stderr");
+    TCliResult Result;
+    const pid_t Pid = StartCli(Args, OutPath, ErrPath, Env, StdinFile);
+    if (Pid < 0) {
         Result.Err = "cannot start " + CliPath();
         return Result;
     }
-    int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(Status)) Result.ExitCode = WEXITSTATUS(Status);
-    else if (WIFSIGNALED(Status)) Result.ExitCode = 128 + WTERMSIG(Status);
+    Result.ExitCode = WaitForCli(Pid);
     Result.Out = ReadWholeFile(OutPath);
     Result.Err = ReadWholeFile(ErrPath);
     return Result;
+}
+
+TCliResult RunCliOnTerminal(const std::vector<std::string>& Args, const std::string& Typed,
+                            const std::vector<std::string>& Env, int QuietMs) {
+    // Built before the fork: the child only execs.
+    std::vector<std::string> EnvStore = ChildEnvironment(Env), ArgStore = CommandLine(Args);
+    const std::vector<char*> EnvP = PointersTo(EnvStore), ArgV = PointersTo(ArgStore);
+    TCliResult Result;
+    int Master = -1;
+    const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
+    if (Pid < 0) return Result;
+    if (Pid == 0) {
+        execve(ArgV[0], ArgV.data(), EnvP.data());
+        _exit(127);
+    }
+    // The line discipline holds the answer until the program reads its line.
+    (void)!write(Master, Typed.data(), Typed.size());
+    char Buf[512];
+    for (;;) {
+        pollfd Fd{Master, POLLIN, 0};
+        if (poll(&Fd, 1, QuietMs) != 1) break;
+        const ssize_t N = read(Master, Buf, sizeof Buf);
+        if (N <= 0) break;
+        Result.Out.append(Buf, static_cast<size_t>(N));
+    }
+    kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
+    Result.ExitCode = WaitForCli(Pid);
+    close(Master);
+    return Result;
+}
+
+void ExpectUsageError(const TCliResult& R, const std::string& Culprit, const std::string& What) {
+    EXPECT_EQ(R.ExitCode, 2) << What << ": " << R.Err;
+    EXPECT_EQ(R.Out, "") << What;
+    const std::string Help = "\nRun with --help for more information.\n";
+    const auto FirstEnd = R.Err.find('\n');
+    ASSERT_NE(FirstEnd, std::string::npos) << What << ": " << R.Err;
+    EXPECT_EQ(R.Err.substr(FirstEnd), Help) << What;
+    EXPECT_NE(R.Err.substr(0, FirstEnd).find(Culprit), std::string::npos) << What << ": " << R.Err;
 }
 
 } // namespace zorsd::testkit

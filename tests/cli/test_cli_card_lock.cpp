@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <future>
@@ -13,7 +14,7 @@
 
 #include "card/CardLock.h"
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -27,6 +28,9 @@ using testkit::TempDir;
 using testkit::WriteWholeFile;
 
 constexpr size_t AreaSectors = 40;
+// What a command says when the card is locked against it.
+const std::string BusyWriting = "SD карта занята: на неё записывается файловая система. Повторите позже";
+const std::string BusyReading = "SD карта занята: её читает другая программа. Повторите позже";
 
 // A file-system area of 40 sectors: "Ei62", a table of one entry of 39
 // sectors, and every other byte Mark, so that a copy mixed from two areas shows.
@@ -44,23 +48,37 @@ void PutArea(const std::string& Card, const std::string& Area) {
 }
 
 // Holds the card's lock in another process (flock(1)) until the object goes.
+// flock runs its command once it holds the lock; the command says so on a
+// pipe, which the constructor waits for.
 class TOtherProcessLock {
 public:
     TOtherProcessLock(const std::string& Path, const char* Option) {
+        int Ready[2];
+        if (pipe(Ready) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
         FPid = fork();
         if (FPid == 0) {
-            setpgid(0, 0); // flock(1) and its sleep end together
-            execlp("flock", "flock", Option, Path.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+            setpgid(0, 0); // flock(1) and its command end together
+            dup2(Ready[1], STDOUT_FILENO);
+            close(Ready[0]);
+            close(Ready[1]);
+            execlp("flock", "flock", Option, Path.c_str(), "sh", "-c", "echo locked; exec sleep 60",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Taken once a lock of our own gives up on it (the other process may take a moment to start).
-        for (int I = 0; I < 500; ++I) {
-            if (TCardLock(Path, TCardLock::Exclusive).Busy()) return;
-            usleep(10000);
+        close(Ready[1]);
+        char Line[8] = {};
+        ssize_t N;
+        while ((N = read(Ready[0], Line, sizeof Line - 1)) < 0 && errno == EINTR) {
         }
-        ADD_FAILURE() << "flock(1) did not take the lock of " << Path;
+        close(Ready[0]);
+        if (N <= 0 || std::string(Line, static_cast<size_t>(N)) != "locked\n")
+            ADD_FAILURE() << "flock(1) did not take the lock of " << Path;
     }
     ~TOtherProcessLock() {
+        if (FPid <= 0) return;
         kill(-FPid, SIGTERM);
         kill(FPid, SIGTERM);
         waitpid(FPid, nullptr, 0);
@@ -98,16 +116,17 @@ TEST(CardLock, ReadingCommandsRefuseACardThatIsBeingWritten) {
     TempDir Dir;
     const std::string Card = testkit::TCardBuilder(2).Recording(1).Write(Dir.File("card.img"));
     const TOtherProcessLock Writer(Card, "-x");
-    const std::string Busy = CardBusyText(TCardLock::Shared);
+    const std::string Busy = BusyWriting;
 
     const auto Backup = RunCli({"backup", Card, Dir.File("area.zrs")});
     EXPECT_EQ(Backup.ExitCode, 1);
     EXPECT_NE(Backup.Err.find(Busy), std::string::npos) << Backup.Err;
-    EXPECT_NE(Backup.Out.find("успешно"), 0u);
+    EXPECT_EQ(Backup.Out, "");
     EXPECT_FALSE(std::filesystem::exists(Dir.File("area.zrs")));
 
     const auto Scan = RunCli({"scan", Card});
-    EXPECT_NE(Scan.Out.find("Разговор"), 0u);
+    EXPECT_EQ(Scan.ExitCode, 1);
+    EXPECT_EQ(Scan.Out.find("Разговор"), std::string::npos) << Scan.Out;
     EXPECT_NE(Scan.Out.find(Busy) + Scan.Err.find(Busy), 2 * std::string::npos) << Scan.Out << Scan.Err;
 
     const auto Export = RunCli({"export", Card, "--out", Dir.File("out")});
@@ -115,6 +134,7 @@ TEST(CardLock, ReadingCommandsRefuseACardThatIsBeingWritten) {
     EXPECT_NE(Export.Err.find(Busy), std::string::npos) << Export.Err;
 
     const auto Dump = RunCli({"dump", Card, "0"});
+    EXPECT_EQ(Dump.ExitCode, 1);
     EXPECT_NE(Dump.Out.find(Busy) + Dump.Err.find(Busy), 2 * std::string::npos) << Dump.Out << Dump.Err;
     EXPECT_EQ(Dump.Out.find("Sector 0"), std::string::npos);
 }
@@ -129,7 +149,7 @@ TEST(CardLock, RestoreRefusesACardThatIsBeingRead) {
 
     const auto Restore = RunCli({"restore", Card, Dir.File("new.zrs"), "--yes"});
     EXPECT_EQ(Restore.ExitCode, 1);
-    EXPECT_NE(Restore.Err.find(CardBusyText(TCardLock::Exclusive)), std::string::npos) << Restore.Err;
+    EXPECT_NE(Restore.Err.find(BusyReading), std::string::npos) << Restore.Err;
     EXPECT_TRUE(ReadWholeFile(Card) == Before) << "the card was written";
 }
 
@@ -141,7 +161,7 @@ TEST(CardLock, BackupDuringARestoreIsWholeOrRefused) {
     const std::string Image = testkit::TCardBuilder(2).Write(Dir.File("card.img"));
     PutArea(Image, FileSystemArea('a'));
     const testkit::TLoopDevice Loop(Image);
-    ASSERT_TRUE(Loop.Valid());
+    ZORSD_LOOP_OR_SKIP(Loop);
     WriteWholeFile(Dir.File("a.zrs"), FileSystemArea('a'));
     WriteWholeFile(Dir.File("b.zrs"), FileSystemArea('b'));
 
@@ -152,11 +172,11 @@ TEST(CardLock, BackupDuringARestoreIsWholeOrRefused) {
         auto Restore = std::async(std::launch::async, [&] { return RunCli({"restore", Loop.Path(), Next, "--yes"}); });
         const auto Backup = RunCli({"backup", Loop.Path(), Copy});
         const auto Restored = Restore.get();
-        ASSERT_EQ(Restored.ExitCode == 0 || Restored.Err.find(CardBusyText(TCardLock::Exclusive)) != std::string::npos,
+        ASSERT_EQ(Restored.ExitCode == 0 || Restored.Err.find(BusyReading) != std::string::npos,
                   true)
             << Restored.Err;
         if (Backup.ExitCode != 0) {
-            EXPECT_NE(Backup.Err.find(CardBusyText(TCardLock::Shared)), std::string::npos) << Backup.Err;
+            EXPECT_NE(Backup.Err.find(BusyWriting), std::string::npos) << Backup.Err;
             continue;
         }
         ++Copies;

@@ -2,42 +2,28 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "audio/Extract.h"
-#include "store/RecordHeader.h"
 #include "tests/testkit/MachineSkip.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
+#include "tests/testkit/WavOracle.h"
 
 namespace zorsd {
 namespace {
 
+using testkit::FilesIn;
 using testkit::FixtureRecording;
 using testkit::ReadWholeFile;
 using testkit::RunCli;
 using testkit::TCardBuilder;
 using testkit::TempDir;
-
-std::set<std::string> FilesIn(const std::string& Folder) {
-    std::set<std::string> Names;
-    for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Names.insert(Entry.path().filename().string());
-    return Names;
-}
-
-// What the window leaves in its work folder for a recording of this card.
-std::string WindowWav(const std::string& Image, const TCardRecording& R, const TempDir& Dir) {
-    const std::string Work = Dir.File("work/");
-    ::mkdir(Work.c_str(), 0700);
-    std::string Name;
-    EXPECT_TRUE(ExtractRecord(Image, R.Header, Work, TFormatSettings{}, {}, Name));
-    return ReadWholeFile(Work + RecordWavFileName);
-}
 
 TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
     TempDir Dir;
@@ -53,7 +39,12 @@ TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
     EXPECT_EQ(R.Out, Dir.File("out/") + A + "\n" + Dir.File("out/") + B + "\n");
     const std::string Saved = ReadWholeFile(Dir.File("out/") + A);
     EXPECT_EQ(Saved.size(), 46u + 6u * 1024u);
-    EXPECT_EQ(Saved, WindowWav(Image, First, Dir));
+    EXPECT_TRUE(Saved == testkit::OracleRecordWav(First.Audio)) << "the saved WAV differs from the expanded audio";
+    // Python's wave module reads it as 8000 Hz mono 16 bit with one frame per card byte.
+    const std::string Check =
+        "python3 -c \"import sys,wave; w=wave.open(sys.argv[1]); p=(w.getnchannels(), w.getsampwidth(),"
+        " w.getframerate(), w.getnframes()); assert p == (1, 2, 8000, 6 * 512), p\" '" + Dir.File("out/") + A + "'";
+    EXPECT_EQ(std::system(Check.c_str()), 0);
 }
 
 TEST(CliExport, RecordOptionPicksByNumberAndNamesTheMissing) {
@@ -157,7 +148,7 @@ TEST(CliExport, MissingCardIsAFailure) {
     TempDir Dir;
     const auto R = RunCli({"export", Dir.File("missing.img"), "--out", Dir.File("out")});
     EXPECT_EQ(R.ExitCode, 1);
-    EXPECT_FALSE(R.Err.empty());
+    EXPECT_EQ(R.Err, "Ошибка CreateFile: No such file or directory\n");
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "store/Zortime.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -23,7 +22,7 @@ using testkit::FixtureRecording;
 using testkit::RunCli;
 using testkit::TempDir;
 
-uint32_t At(int Y, int Mo, int D, int H = 0, int Mi = 0) { return DateTimeToDeviceTime({Y, Mo, D, H, Mi, 0}); }
+uint32_t At(int Y, unsigned Mo, unsigned D, int H = 0, int Mi = 0) { return testkit::DeviceTimeOf(Y, Mo, D, H, Mi); }
 
 // Five calls: number, address, console, start, sectors (125 sectors = 8 s).
 std::string WriteCallCard(const TempDir& Dir) {
@@ -84,9 +83,7 @@ TEST(CliFind, ExportSavesOnlyTheRowsKept) {
     TempDir Dir;
     const auto R = RunCli({"export", WriteCallCard(Dir), "--out", Dir.File("out"), "--text", "пу-1", "--from", "2016-10-25"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
-    std::set<std::string> Names;
-    for (const auto& E : std::filesystem::directory_iterator(Dir.File("out"))) Names.insert(E.path().filename().string());
-    EXPECT_EQ(Names, (std::set<std::string>{"1_Диспетчер 14_07_00 25_Oct_2016.wav", "5_Склад 12_00_00 01_Jan_2017.wav"}));
+    EXPECT_EQ(testkit::FilesIn(Dir.File("out")), (std::set<std::string>{"1_Диспетчер 14_07_00 25_Oct_2016.wav", "5_Склад 12_00_00 01_Jan_2017.wav"}));
 }
 
 TEST(CliFind, ArchiveOfTheDemoCardVerifies) {

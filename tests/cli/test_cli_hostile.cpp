@@ -14,7 +14,7 @@
 
 #include "tests/testkit/MachineSkip.h"
 #include "tests/cli/CliRun.h"
-#include "tests/support/Unprivileged.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 
@@ -42,24 +42,45 @@ struct THostilePaths {
 void ExpectRefused(const testkit::TCliResult& R, const std::string& What) {
     EXPECT_EQ(R.ExitCode, 1) << What << "\nstderr: " << R.Err;
     EXPECT_EQ(R.Out, "") << What;
-    EXPECT_FALSE(R.Err.empty()) << What;
-    EXPECT_EQ(R.Err.back(), '\n') << What;
+    EXPECT_TRUE(!R.Err.empty() && R.Err.back() == '\n') << What << ": a reason on a line of its own\n" << R.Err;
+}
+
+// Refused with exactly this reason.
+void ExpectRefused(const testkit::TCliResult& R, const std::string& What, const std::string& Reason) {
+    ExpectRefused(R, What);
+    EXPECT_EQ(R.Err, Reason) << What;
 }
 
 TEST(CliHostilePaths, CardThatIsNoCardIsRefusedByEveryReadingCommand) {
     THostilePaths P;
+    // A FIFO, a folder and an endless device have no geometry; the backup
+    // reads sector 0 without asking for one.
+    const std::string NoGeometry = "GetDriveGeometry failed: Inappropriate ioctl for device\n";
+    const std::string NoSectorZero = "Не удалось прочитать сектор 0 ...\n";
     for (const auto& [Name, Card] : P.Cards()) {
-        std::vector<std::vector<std::string>> Commands = {
-            {"scan", Card},
-            {"scan", Card, "--json"},
-            {"dump", Card, "--header", "1"},
-            {"export", Card, "--out", P.Dir.File("out")},
-            {"backup", Card, P.Dir.File("fs.zrs")},
+        if (Card == P.OneByte) continue;
+        const std::vector<std::pair<std::vector<std::string>, std::string>> Commands = {
+            {{"scan", Card}, NoGeometry},
+            {{"scan", Card, "--json"}, NoGeometry},
+            {{"dump", Card, "--header", "1"}, NoGeometry},
+            {{"dump", Card, "0"}, NoGeometry},
+            {{"export", Card, "--out", P.Dir.File("out")}, NoGeometry},
+            {{"backup", Card, P.Dir.File("fs.zrs")}, NoSectorZero},
         };
-        // A short read counts as a read, so the one byte of that image is dumped.
-        if (Card != P.OneByte) Commands.push_back({"dump", Card, "0"});
-        for (const auto& Args : Commands) ExpectRefused(RunCli(Args), Args[0] + " of " + Name);
+        for (const auto& [Args, Reason] : Commands) ExpectRefused(RunCli(Args), Args[0] + " of " + Name, Reason);
     }
+    // One byte is less than a cylinder: no card for recordings, no header
+    // sector, no file system. A short read counts as a read, so its one byte
+    // is dumped.
+    const std::string Small = P.OneByte;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> Commands = {
+        {{"scan", Small}, "Карта не подходит для чтения записей: " + Small +
+                              " (Байтов в секторе: 512, Размер диска: 0 (байтов) 0.0 Гб)\n"},
+        {{"dump", Small, "--header", "1"}, "Ошибка ReadSector: No such device or address\n"},
+        {{"export", Small, "--out", P.Dir.File("out")}, "Карта не подходит для чтения записей: " + Small + "\n"},
+        {{"backup", Small, P.Dir.File("fs.zrs")}, "Нет файловой системы на SD...\nОшибка: Нет файловой системы на SD...\n"},
+    };
+    for (const auto& [Args, Reason] : Commands) ExpectRefused(RunCli(Args), Args[0] + " of one byte", Reason);
 }
 
 TEST(CliHostilePaths, ImageFileThatIsNoFileIsRefused) {
@@ -120,7 +141,7 @@ TEST(CliHostilePaths, CardWithoutReadRightsFails) {
     const std::string Card = testkit::TCardBuilder(3).Recording(2).Write(Dir.File("card.img"));
     ASSERT_EQ(::chmod(Card.c_str(), 0600), 0);
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
-    testsupport::AsUnprivileged([&] {
+    testkit::AsUnprivileged([&] {
         struct TCase {
             std::vector<std::string> Args;
             std::string ErrPart;

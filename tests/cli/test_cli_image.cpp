@@ -1,89 +1,21 @@
 // zorsd-cli backup, restore and dump, run as a user runs them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <string>
 #include <vector>
 
-#include "tests/testkit/MachineSkip.h"
+#include "tests/cli/CliRun.h"
 #include "tests/testkit/TempDir.h"
 
+using zorsd::testkit::ExpectUsageError;
 using zorsd::testkit::ReadWholeFile;
+using zorsd::testkit::RunCli;
+using zorsd::testkit::RunCliOnTerminal;
 using zorsd::testkit::TempDir;
 using zorsd::testkit::WriteWholeFile;
 
 namespace {
-
-// The CLI is built next to the tests: <build>/cli/zorsd-cli, <build>/tests/cli/test_cli.
-std::string CliPath() {
-    if (const char* Env = std::getenv("ZORSD_CLI")) return Env;
-    char Self[PATH_MAX] = {};
-    const ssize_t N = ::readlink("/proc/self/exe", Self, sizeof Self - 1);
-    std::string Dir(Self, N > 0 ? static_cast<size_t>(N) : 0);
-    Dir = Dir.substr(0, Dir.rfind('/'));
-    return Dir + "/../../cli/zorsd-cli";
-}
-
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-// Runs the CLI with stdin from StdinFile (default /dev/null: no terminal).
-TRun RunCli(const TempDir& Dir, std::vector<std::string> Args, const std::string& StdinFile = "/dev/null") {
-    const std::string OutPath = Dir.File("cli.out"), ErrPath = Dir.File("cli.err");
-    Args.insert(Args.begin(), CliPath());
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        const int In = ::open(StdinFile.c_str(), O_RDONLY);
-        const int Out = ::open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int Err = ::open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(In, 0), ::dup2(Out, 1), ::dup2(Err, 2);
-        std::vector<char*> Argv;
-        for (auto& A : Args) Argv.push_back(A.data());
-        Argv.push_back(nullptr);
-        ::execv(Argv[0], Argv.data());
-        ::_exit(127);
-    }
-    TRun Run;
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    Run.Out = ReadWholeFile(OutPath);
-    Run.Err = ReadWholeFile(ErrPath);
-    return Run;
-}
-
-// Runs the CLI on a pseudo-terminal, types Typed, and returns all it printed there.
-TRun RunCliOnTerminal(std::vector<std::string> Args, const std::string& Typed) {
-    Args.insert(Args.begin(), CliPath());
-    int Master = -1;
-    const pid_t Pid = ::forkpty(&Master, nullptr, nullptr, nullptr);
-    if (Pid == 0) {
-        std::vector<char*> Argv;
-        for (auto& A : Args) Argv.push_back(A.data());
-        Argv.push_back(nullptr);
-        ::execv(Argv[0], Argv.data());
-        ::_exit(127);
-    }
-    TRun Run;
-    if (Pid < 0) return Run;
-    // The line discipline holds the answer until the program reads its line.
-    (void)!::write(Master, Typed.data(), Typed.size());
-    char Buf[512];
-    for (ssize_t N; (N = ::read(Master, Buf, sizeof Buf)) > 0;) Run.Out.append(Buf, static_cast<size_t>(N));
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    ::close(Master);
-    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    return Run;
-}
 
 std::string Numbered(uint32_t Count, char Fill) {
     std::string Bytes(size_t{Count} * 512, Fill);
@@ -96,9 +28,6 @@ protected:
     TempDir Dir;
     std::string Card = Dir.File("card.img");
     std::string Image = Dir.File("fs.zrs");
-    void SetUp() override {
-        if (::access(CliPath().c_str(), X_OK) != 0) ZORSD_MACHINE_SKIP() << "zorsd-cli is not built: " << CliPath();
-    }
 };
 
 } // namespace
@@ -115,16 +44,16 @@ TEST_F(CliImage, BackupWritesTheAreaAndReportsLikeTheWindow) {
         {"no card", Dir.File("absent.img"), 1, "", "Не удалось прочитать сектор 0 ...\n", 0},
     };
     for (const auto& C : Cases) {
-        const auto Run = RunCli(Dir, {"backup", C.Card, Image});
-        EXPECT_EQ(Run.Status, C.Status) << C.Name;
+        const auto Run = RunCli({"backup", C.Card, Image});
+        EXPECT_EQ(Run.ExitCode, C.Status) << C.Name;
         EXPECT_EQ(Run.Out, C.Out) << C.Name;
         EXPECT_EQ(Run.Err, C.Err) << C.Name;
         EXPECT_EQ(ReadWholeFile(Image).size(), C.ImageBytes) << C.Name;
     }
     const auto NoFs = Dir.File("nofs.img");
     WriteWholeFile(NoFs, std::string(4096, 'x'));
-    const auto Run = RunCli(Dir, {"backup", NoFs, Image});
-    EXPECT_EQ(Run.Status, 1);
+    const auto Run = RunCli({"backup", NoFs, Image});
+    EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Err, "Нет файловой системы на SD...\nОшибка: Нет файловой системы на SD...\n");
 }
 
@@ -135,28 +64,28 @@ TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
     WriteWholeFile(Image, Wanted);
 
     // No terminal and no --yes: refused, nothing written.
-    auto Run = RunCli(Dir, {"restore", Card, Image});
-    EXPECT_EQ(Run.Status, 1);
+    auto Run = RunCli({"restore", Card, Image});
+    EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_NE(Run.Err.find("--yes"), std::string::npos) << Run.Err;
     EXPECT_EQ(ReadWholeFile(Card), Before);
 
     // Declined on the terminal: nothing written.
     Run = RunCliOnTerminal({"restore", Card, Image}, "n\n");
-    EXPECT_EQ(Run.Status, 1) << Run.Out;
+    EXPECT_EQ(Run.ExitCode, 1) << Run.Out;
     EXPECT_NE(Run.Out.find("Записать файловую систему на SD карту?"), std::string::npos) << Run.Out;
     EXPECT_NE(Run.Out.find("Запись отменена"), std::string::npos) << Run.Out;
     EXPECT_EQ(ReadWholeFile(Card), Before);
 
     // Confirmed on the terminal: written.
     Run = RunCliOnTerminal({"restore", Card, Image}, "y\n");
-    EXPECT_EQ(Run.Status, 0) << Run.Out;
+    EXPECT_EQ(Run.ExitCode, 0) << Run.Out;
     EXPECT_NE(Run.Out.find("Файловая система успешно записана: " + Image), std::string::npos) << Run.Out;
     EXPECT_EQ(ReadWholeFile(Card), Wanted + Before.substr(Wanted.size()));
 
     // --yes: no question.
     WriteWholeFile(Card, Before);
-    Run = RunCli(Dir, {"restore", "--yes", Card, Image});
-    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    Run = RunCli({"restore", "--yes", Card, Image});
+    EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
     EXPECT_EQ(Run.Out, "Файловая система успешно записана: " + Image + "\n");
     EXPECT_EQ(Run.Err, "");
     EXPECT_EQ(ReadWholeFile(Card), Wanted + Before.substr(Wanted.size()));
@@ -170,15 +99,15 @@ TEST_F(CliImage, RestoreOfABackupCutShortIsRefused) {
     Head.replace(0, sizeof Table, reinterpret_cast<const char*>(Table), sizeof Table);
     const std::string Short = Dir.File("short.img");
     WriteWholeFile(Short, Head + Numbered(59, 's')); // 60 of 151 sectors
-    auto Run = RunCli(Dir, {"backup", Short, Image});
-    ASSERT_EQ(Run.Status, 1) << Run.Err;
+    auto Run = RunCli({"backup", Short, Image});
+    ASSERT_EQ(Run.ExitCode, 1) << Run.Err;
     ASSERT_EQ(ReadWholeFile(Image).size(), 60u * 512);
 
     const auto Before = Numbered(200, 'c');
     WriteWholeFile(Card, Before);
-    Run = RunCli(Dir, {"restore", "--yes", Card, Image});
+    Run = RunCli({"restore", "--yes", Card, Image});
     const std::string Text = "Образ файловой системы неполный: по таблице 151 секторов, в файле 60: " + Image;
-    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Out, "");
     EXPECT_EQ(Run.Err, Text + "\nОшибка: " + Text + "\n");
     EXPECT_EQ(ReadWholeFile(Card), Before);
@@ -191,14 +120,14 @@ TEST_F(CliImage, RestoreFailuresAndUsage) {
     const Case Cases[] = {
         {"too few sectors", {"restore", "-y", Card, Dir.File("small.zrs")}, 1, "Слишком мало секторов: 9\n"},
         {"image missing", {"restore", "-y", Card, Dir.File("none.zrs")}, 1, "Ошибка чтения файла " + Dir.File("none.zrs") + "\n"},
-        {"image not given", {"restore", "-y", Card}, 2, ""},
-        {"backup without arguments", {"backup"}, 2, ""},
     };
     for (const auto& C : Cases) {
-        const auto Run = RunCli(Dir, C.Args);
-        EXPECT_EQ(Run.Status, C.Status) << C.Name << ": " << Run.Err;
-        if (!C.Err.empty()) EXPECT_EQ(Run.Err, C.Err) << C.Name;
+        const auto Run = RunCli(C.Args);
+        EXPECT_EQ(Run.ExitCode, C.Status) << C.Name << ": " << Run.Err;
+        EXPECT_EQ(Run.Err, C.Err) << C.Name;
     }
+    ExpectUsageError(RunCli({"restore", "-y", Card}), "IMAGE", "image not given");
+    ExpectUsageError(RunCli({"backup"}), "PATH", "backup without arguments");
 }
 
 TEST_F(CliImage, DumpSectorsAndHeaders) {
@@ -217,16 +146,19 @@ TEST_F(CliImage, DumpSectorsAndHeaders) {
         {"no card", {"dump", Dir.File("none.img"), "0"}, 1, "Ошибка CreateFile: No such file or directory", ""},
     };
     for (const auto& C : Cases) {
-        const auto Run = RunCli(Dir, C.Args);
-        EXPECT_EQ(Run.Status, C.Status) << C.Name << ": " << Run.Err;
+        const auto Run = RunCli(C.Args);
+        EXPECT_EQ(Run.ExitCode, C.Status) << C.Name << ": " << Run.Err;
         const std::string& Text = C.Status == 0 ? Run.Out : Run.Err;
         const auto Eol = Text.find('\n');
         EXPECT_EQ(Text.substr(0, Eol), C.FirstLine) << C.Name;
-        if (!C.SecondLine.empty()) EXPECT_EQ(Text.substr(Eol + 1, C.SecondLine.size()), C.SecondLine) << C.Name;
-        if (C.Status == 0) EXPECT_EQ(std::count(Run.Out.begin(), Run.Out.end(), '\n'), 33) << C.Name;
+        if (C.Status == 0) {
+            EXPECT_EQ(Text.substr(Eol + 1, C.SecondLine.size()), C.SecondLine) << C.Name;
+            EXPECT_EQ(std::count(Run.Out.begin(), Run.Out.end(), '\n'), 33) << C.Name;
+        } else {
+            EXPECT_EQ(Text, C.FirstLine + "\n") << C.Name << ": the reason and nothing else";
+        }
     }
-    for (const std::vector<std::string>& Usage : {std::vector<std::string>{"dump", Card},
-                                                  {"dump", Card, "1", "--header", "2"},
-                                                  {"dump", Card, "abc"}})
-        EXPECT_EQ(RunCli(Dir, Usage).Status, 2) << Usage.back();
+    ExpectUsageError(RunCli({"dump", Card}), "SECTOR or --header", "neither sector nor header");
+    ExpectUsageError(RunCli({"dump", Card, "1", "--header", "2"}), "SECTOR excludes --header", "both");
+    ExpectUsageError(RunCli({"dump", Card, "abc"}), "abc", "not a number");
 }

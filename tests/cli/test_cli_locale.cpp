@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "store/Zortime.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -22,7 +21,7 @@ using testkit::TempDir;
 std::string WriteYearCard(const TempDir& Dir) {
     testkit::TCardBuilder Card(4); // 13 slots
     for (int Month = 1; Month <= 12; ++Month) {
-        const uint32_t Start = DateTimeToDeviceTime({2016, Month, 15, 9, 8, 7});
+        const uint32_t Start = testkit::DeviceTimeOf(2016, static_cast<unsigned>(Month), 15, 9, 8, 7);
         Card.Recording(testkit::FixtureRecording(Month, static_cast<uint16_t>(Month), 4, "Адрес", "ПУ-1", Start));
     }
     return Card.Write(Dir.File("card.img"));
@@ -67,11 +66,10 @@ TEST(CliLocale, ScanAndExportGiveTheWindowsValues) {
 
         const auto Export = RunCli({"export", Card, "--out", Dir.File("out")}, C.Env);
         ASSERT_EQ(Export.ExitCode, 0) << Export.Err;
-        std::set<std::string> Names, Wanted;
-        for (const auto& E : std::filesystem::directory_iterator(Dir.File("out"))) Names.insert(E.path().filename().string());
+        std::set<std::string> Wanted;
         for (int Month = 1; Month <= 12; ++Month)
             Wanted.insert(std::to_string(Month) + "_Адрес 09_08_07 15_" + C.Months[Month - 1] + "_2016.wav");
-        EXPECT_EQ(Names, Wanted);
+        EXPECT_EQ(testkit::FilesIn(Dir.File("out")), Wanted);
     }
 }
 

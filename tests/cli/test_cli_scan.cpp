@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -106,7 +106,7 @@ TEST(CliScan, ListsTheSameRecordingsThroughABlockDevice) {
     TempDir Dir;
     const std::string Path = WriteSampleCard(Dir);
     testkit::TLoopDevice Loop(Path, "-r");
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach the image";
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto FromFile = RunCli({"scan", Path, "--json"});
     const auto FromDevice = RunCli({"scan", Loop.Path(), "--json"});
@@ -165,13 +165,15 @@ TEST(CliScan, UnreadableOrUnusableCardsFailWithAMessage) {
 }
 
 TEST(CliScan, UsageErrors) {
-    for (const std::vector<std::string>& Args : {std::vector<std::string>{"scan"},
-                                                 std::vector<std::string>{"scan", "a.img", "--jsn"},
-                                                 std::vector<std::string>{"demo"}}) {
-        const auto R = RunCli(Args);
-        EXPECT_EQ(R.ExitCode, 2) << Args.back();
-        EXPECT_FALSE(R.Err.empty());
-    }
+    const struct {
+        std::vector<std::string> Args;
+        const char* Culprit;
+    } Cases[] = {
+        {{"scan"}, "PATH"},
+        {{"scan", "a.img", "--jsn"}, "--jsn"},
+        {{"demo"}, "PATH"},
+    };
+    for (const auto& C : Cases) testkit::ExpectUsageError(RunCli(C.Args), C.Culprit, C.Args.back());
 }
 
 TEST(CliDemo, WritesACardTheScanLists) {

@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,14 +19,13 @@
 #include <thread>
 
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/cli/CliRun.h"
-#include "tests/support/Unprivileged.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 #include "tests/testkit/UdisksRig.h"
 
-extern char** environ;
 
 namespace zorsd {
 namespace {
@@ -43,19 +39,6 @@ using testkit::TUdisksRig;
 
 #define RIG_OR_SKIP(Rig) \
     if (!(Rig).Missing().empty()) ZORSD_MACHINE_SKIP() << "udisks2 cannot run here: " << (Rig).Missing()
-#define LOOP_OR_SKIP(Loop) \
-    if (!(Loop).Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
-
-std::string ReadDevice(const std::string& Path, size_t Bytes) {
-    std::string Data(Bytes, '\0');
-    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) return "";
-    const ssize_t N = pread(Fd, Data.data(), Bytes, 0);
-    close(Fd);
-    Data.resize(N > 0 ? static_cast<size_t>(N) : 0);
-    return Data;
-}
-
 // The files of a folder by name, with their bytes.
 std::map<std::string, std::string> FolderFiles(const std::string& Folder) {
     std::map<std::string, std::string> Files;
@@ -79,7 +62,7 @@ protected:
     // Runs the CLI as nobody.
     TCliResult RunAsNobody(const std::vector<std::string>& Args) {
         TCliResult Result;
-        testsupport::AsUnprivileged([&] {
+        testkit::AsUnprivileged([&] {
             const TCliResult R = RunCli(Args);
             // The child reports through its exit status; the texts travel in a file.
             testkit::WriteWholeFile(Dir.File("nobody.out"), R.Out);
@@ -92,7 +75,7 @@ protected:
         return Result;
     }
     void ExpectNoRightsOnTheNode(const std::string& Node) {
-        testsupport::AsUnprivileged([&] {
+        testkit::AsUnprivileged([&] {
             errno = 0;
             EXPECT_LT(open(Node.c_str(), O_RDONLY | O_CLOEXEC), 0) << "nobody can read " << Node << " directly";
             EXPECT_EQ(errno, EACCES);
@@ -107,7 +90,7 @@ TEST_F(CliUdisks, GrantedUserScansSavesBacksUpAndRestoresTheCard) {
     TUdisksRig Rig({});
     RIG_OR_SKIP(Rig);
     TLoopDevice Loop(Card);
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
     ExpectNoRightsOnTheNode(Loop.Path());
 
@@ -137,17 +120,17 @@ TEST_F(CliUdisks, GrantedWriteToAMountedCardIsRefused) {
     RIG_OR_SKIP(Rig);
     testkit::WriteWholeFile(Dir.File("fs.img"), std::string(8 << 20, '\0'));
     TLoopDevice Loop(Dir.File("fs.img"));
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     if (std::system(("mkfs.ext2 -q -F " + Loop.Path() + " >/dev/null 2>&1").c_str()) != 0)
         ZORSD_MACHINE_SKIP() << "mkfs.ext2 is not available";
     std::filesystem::create_directory(Dir.File("mnt"));
     if (mount(Loop.Path().c_str(), Dir.File("mnt").c_str(), "ext2", 0, nullptr) != 0)
         ZORSD_MACHINE_SKIP() << "mounting is not permitted here";
     // The first 1024 bytes lie before the ext2 superblock: only the restore could change them.
-    const std::string BootArea = ReadDevice(Loop.Path(), 1024);
+    const std::string BootArea = testkit::ReadHead(Loop.Path(), 1024);
 
     const TCliResult Restore = RunAsNobody({"restore", "--yes", Loop.Path(), Dir.File("other.zrs")});
-    const std::string BootAreaAfter = ReadDevice(Loop.Path(), 1024);
+    const std::string BootAreaAfter = testkit::ReadHead(Loop.Path(), 1024);
     umount(Dir.File("mnt").c_str());
     EXPECT_EQ(Restore.ExitCode, 1);
     EXPECT_NE(Restore.Err.find("Не удалось открыть диск для записи...\n"
@@ -170,7 +153,7 @@ TEST_F(CliUdisks, RefusalsAreLoggedInWordsAndNothingIsWritten) {
         TUdisksRig Rig({.Rule = C.Rule});
         RIG_OR_SKIP(Rig);
         TLoopDevice Loop(Card);
-        LOOP_OR_SKIP(Loop);
+        ZORSD_LOOP_OR_SKIP(Loop);
         ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
         const std::string Before = ReadWholeFile(Card);
 
@@ -210,36 +193,14 @@ TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
     TUdisksRig Rig({.Rule = TUdisksRig::NoRule});
     RIG_OR_SKIP(Rig);
     TLoopDevice Loop(Card);
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
-    testsupport::AsUnprivileged([&] {
-        int Master = -1;
-        const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
-        ASSERT_GE(Pid, 0);
-        if (Pid == 0) {
-            std::string Cli = testkit::CliPath(), Command = "scan", Node = Loop.Path();
-            char* Argv[] = {Cli.data(), Command.data(), Node.data(), nullptr};
-            setenv("LC_ALL", "C", 1);
-            execv(Argv[0], Argv);
-            _exit(127);
-        }
+    testkit::AsUnprivileged([&] {
         // Where polkit hands the question to the agent, it asks for a password:
         // a wrong one waits on the line. Elsewhere nobody asks.
-        (void)!write(Master, "wrong\n", 6);
-        std::string Out;
-        char Buf[512];
-        for (;;) {
-            pollfd Fd{Master, POLLIN, 0};
-            if (poll(&Fd, 1, 120000) != 1) break;
-            const ssize_t N = read(Master, Buf, sizeof Buf);
-            if (N <= 0) break;
-            Out.append(Buf, static_cast<size_t>(N));
-        }
-        kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
-        int Status = 0;
-        waitpid(Pid, &Status, 0);
-        close(Master);
-        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Out;
+        const TCliResult Run = testkit::RunCliOnTerminal({"scan", Loop.Path()}, "wrong\n");
+        const std::string& Out = Run.Out;
+        EXPECT_EQ(Run.ExitCode, 1) << Out;
         EXPECT_NE(Out.find("Нет прав на чтение карты: "), std::string::npos) << Out;
         EXPECT_EQ(NobodysProcesses("pkttyagent"), 0) << "the text agent outlived the program";
     });
@@ -247,7 +208,7 @@ TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
 
 TEST_F(CliUdisks, WithoutTheDaemonTheDirectOpensReasonStays) {
     TLoopDevice Loop(Card);
-    LOOP_OR_SKIP(Loop);
+    ZORSD_LOOP_OR_SKIP(Loop);
     const auto Check = [&](const char* Setting) {
         const TCliResult Scan = RunAsNobody({"scan", Loop.Path()});
         EXPECT_EQ(Scan.ExitCode, 1) << Setting;
@@ -270,19 +231,7 @@ TEST_F(CliUdisks, WithoutTheDaemonTheDirectOpensReasonStays) {
 class TWatch {
 public:
     explicit TWatch(const std::string& OutPath) : FOut(OutPath) {
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, (OutPath + ".err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string Cli = testkit::CliPath();
-        std::vector<std::string> Store = {Cli, "drives", "--watch", "--all", "--json"};
-        std::vector<char*> Argv;
-        for (auto& A : Store) Argv.push_back(A.data());
-        Argv.push_back(nullptr);
-        if (posix_spawn(&FPid, Cli.c_str(), &Actions, nullptr, Argv.data(), environ) != 0) FPid = -1;
-        posix_spawn_file_actions_destroy(&Actions);
+        FPid = testkit::StartCli({"drives", "--watch", "--all", "--json"}, OutPath, OutPath + ".err");
     }
     ~TWatch() {
         if (FPid > 0) Stop();
@@ -290,10 +239,9 @@ public:
     // SIGTERM, then the exit status (128 + signal when it was killed).
     int Stop() {
         kill(FPid, SIGTERM);
-        int Status = 0;
-        waitpid(FPid, &Status, 0);
+        const int Status = testkit::WaitForCli(FPid);
         FPid = -1;
-        return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+        return Status;
     }
     std::vector<std::string> Lists() const {
         std::string Text = ReadWholeFile(FOut);
@@ -343,7 +291,7 @@ TEST(CliDrivesWatch, FollowsALoopDeviceAttachedAndDetached) {
         std::string Name;
         {
             TLoopDevice Loop(Dir.File("disk.img"));
-            LOOP_OR_SKIP(Loop);
+            ZORSD_LOOP_OR_SKIP(Loop);
             Name = "\"name\":\"" + Loop.Path().substr(5) + "\"";
             EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) != std::string::npos; }))
                 << C.Source << ": the attached " << Loop.Path() << " was not listed";

@@ -13,6 +13,7 @@
 #include "store/FsImage.h"
 #include "support/Func.h"
 #include "tests/testkit/MachineSkip.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -286,22 +287,19 @@ TEST_F(FsImageRestore, FailuresBeforeTheCopyOnlyLog) {
 }
 
 // Root opens a read-only file for writing anyway, so under root the restore
-// runs as the user "nobody" (effective id only, switched back at once).
+// runs as the user "nobody".
 TEST_F(FsImageRestore, ReadOnlyCardFileIsRefused) {
     WriteWholeFile(Image, Sectors(0, 10, 'i'));
     ASSERT_EQ(chmod(Card.c_str(), 0444), 0);
     ASSERT_EQ(chmod(Image.c_str(), 0444), 0);
     ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
-    const bool Switched = testkit::RunningAsRoot() && seteuid(65534) == 0;
-    if (testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "cannot drop root rights";
-    const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
-    if (Switched) {
-        ASSERT_EQ(seteuid(0), 0);
-    }
-    EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
-    ASSERT_EQ(Log.Lines.size(), 2u);
-    EXPECT_EQ(Log.Lines[0], "Не удалось открыть диск для записи...");
-    EXPECT_EQ(Log.Lines[1], "Причина: Permission denied");
+    testkit::AsUnprivileged([&] {
+        const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+        ASSERT_EQ(Log.Lines.size(), 2u);
+        EXPECT_EQ(Log.Lines[0], "Не удалось открыть диск для записи...");
+        EXPECT_EQ(Log.Lines[1], "Причина: Permission denied");
+    });
 }
 
 TEST_F(FsImageRestore, VerifyComparesTheCardWithTheImage) {

@@ -10,7 +10,7 @@
 
 #include "store/FsImage.h"
 #include "tests/testkit/MachineSkip.h"
-#include "tests/store/test_fsimage_loopdev.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -23,17 +23,6 @@ std::string Numbered(uint32_t First, uint32_t Count, char Fill) {
     std::string Bytes(size_t{Count} * 512, Fill);
     for (uint32_t I = 0; I < Count; ++I) Bytes.replace(size_t{I} * 512, 8, "S" + std::to_string(1000000 + First + I).substr(0, 7));
     return Bytes;
-}
-
-// The device's contents as the device itself returns them.
-std::string ReadDevice(const std::string& Path, size_t Bytes) {
-    std::string Out(Bytes, '\0');
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) return "";
-    const ssize_t N = ::pread(Fd, Out.data(), Bytes, 0);
-    ::close(Fd);
-    Out.resize(N < 0 ? 0 : static_cast<size_t>(N));
-    return Out;
 }
 
 class FsImageOnLoopDevice : public ::testing::Test {
@@ -49,9 +38,6 @@ protected:
     }
 };
 
-#define ATTACH_OR_SKIP(Loop) \
-    if (!(Loop).Attached()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device"
-
 } // namespace
 
 TEST_F(FsImageOnLoopDevice, WriteAtTheEndOfAFiveSectorDeviceFailsAndKeepsSectorZero) {
@@ -59,15 +45,15 @@ TEST_F(FsImageOnLoopDevice, WriteAtTheEndOfAFiveSectorDeviceFailsAndKeepsSectorZ
     WriteWholeFile(Backing, Before);
     const auto Wanted = Numbered(500, 10, 'i');
     WriteWholeFile(Image, Wanted);
-    testaid::TLoopDevice Loop(Backing);
-    ATTACH_OR_SKIP(Loop);
+    testkit::TLoopDevice Loop(Backing);
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
     EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
     EXPECT_EQ(Outcome.Text, "Не удалось записать файловую систему: " + Image);
     EXPECT_EQ(Outcome.Caption, "Ошибка");
     EXPECT_EQ(Lines, std::vector<std::string>{"Ошибка записи сектора  5 на SD карту..."});
-    const auto After = ReadDevice(Loop.Path(), 5 * 512);
+    const auto After = testkit::ReadHead(Loop.Path(), 5 * 512);
     EXPECT_EQ(After.substr(0, 512), Before.substr(0, 512)) << "sector 0 must stay as it was";
     EXPECT_EQ(After.substr(512), Wanted.substr(512, 4 * 512)) << "sectors 1 to 4 are written, in order";
 }
@@ -80,8 +66,8 @@ TEST_F(FsImageOnLoopDevice, RestoreThenBackupRoundTrip) {
     Area.replace(0, sizeof Head, reinterpret_cast<const char*>(Head), sizeof Head);
     WriteWholeFile(Image, Area);
     {
-        testaid::TLoopDevice Loop(Backing);
-        ATTACH_OR_SKIP(Loop);
+        testkit::TLoopDevice Loop(Backing);
+        ZORSD_LOOP_OR_SKIP(Loop);
         const auto Restored = WriteFileSystemImage(Loop.Path(), Image, Log);
         EXPECT_EQ(Restored.Kind, TImageOutcome::Info) << (Lines.empty() ? "" : Lines.front());
         EXPECT_EQ(Restored.Text, "Файловая система успешно записана");
@@ -102,32 +88,32 @@ TEST_F(FsImageOnLoopDevice, ReadOnlyDeviceRefusesTheRestore) {
     const auto Before = Numbered(0, 50, 'c');
     WriteWholeFile(Backing, Before);
     WriteWholeFile(Image, Numbered(0, 10, 'i'));
-    testaid::TLoopDevice Loop(Backing, /*ReadOnly=*/true);
-    ATTACH_OR_SKIP(Loop);
+    testkit::TLoopDevice Loop(Backing, "-r");
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
     EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
     EXPECT_EQ(Lines, (std::vector<std::string>{"Не удалось открыть диск для записи...",
                                                "Причина: Read-only file system"}));
-    EXPECT_EQ(ReadDevice(Loop.Path(), Before.size()), Before);
+    EXPECT_EQ(testkit::ReadHead(Loop.Path(), Before.size()), Before);
 }
 
 TEST_F(FsImageOnLoopDevice, MountedCardIsRefused) {
     WriteWholeFile(Backing, std::string(8 << 20, '\0'));
     WriteWholeFile(Image, Numbered(0, 10, 'i'));
-    testaid::TLoopDevice Loop(Backing);
-    ATTACH_OR_SKIP(Loop);
-    if (testaid::RunAndRead("mkfs.ext4 -q -F " + Loop.Path() + " >/dev/null 2>&1; echo $?") != "0")
+    testkit::TLoopDevice Loop(Backing);
+    ZORSD_LOOP_OR_SKIP(Loop);
+    if (std::system(("mkfs.ext4 -q -F " + Loop.Path() + " >/dev/null 2>&1").c_str()) != 0)
         ZORSD_MACHINE_SKIP() << "mkfs.ext4 is not available";
     const std::string Mnt = Dir.File("mnt");
     ASSERT_EQ(::mkdir(Mnt.c_str(), 0700), 0);
     if (::mount(Loop.Path().c_str(), Mnt.c_str(), "ext4", 0, nullptr) != 0)
         ZORSD_MACHINE_SKIP() << "mounting is not permitted here";
     // The first 1024 bytes lie before the ext4 superblock: only the restore could change them.
-    const auto BootArea = ReadDevice(Loop.Path(), 1024);
+    const auto BootArea = testkit::ReadHead(Loop.Path(), 1024);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
-    const auto BootAreaAfter = ReadDevice(Loop.Path(), 1024);
+    const auto BootAreaAfter = testkit::ReadHead(Loop.Path(), 1024);
     ::umount(Mnt.c_str());
     EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
     ASSERT_EQ(Lines.size(), 2u);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/builder/CardImage.h"
-#include "store/Zortime.h"
+#include "tests/testkit/CardFixture.h"
 
 namespace zorsd {
 namespace {
@@ -16,7 +16,9 @@ TAudioRecordHeader Header(uint16_t Number, const std::string& Address, const std
     return MakeRecordHeader(Number, Sectors, Start, EncodeCp1251(Address), EncodeCp1251(Console));
 }
 
-uint32_t At(int Y, int Mo, int D, int H = 0, int Mi = 0, int S = 0) { return DateTimeToDeviceTime({Y, Mo, D, H, Mi, S}); }
+uint32_t At(int Y, unsigned Mo, unsigned D, int H = 0, int Mi = 0, int S = 0) {
+    return testkit::DeviceTimeOf(Y, Mo, D, H, Mi, S);
+}
 
 TEST(RecordFilter, TextTimeAndDurationCases) {
     // 125 sectors are 8.0 s of sound.
@@ -88,7 +90,7 @@ TEST(RecordFilter, DeviceTimesAsUsersTypeThem) {
     EXPECT_EQ(ParseDeviceTime("2016-10-25T14:07", false), At(2016, 10, 25, 14, 7, 0));
     EXPECT_EQ(ParseDeviceTime("2016-10-25T14:07", true), At(2016, 10, 25, 14, 7, 59));
     EXPECT_EQ(ParseDeviceTime("2016-10-25 14:07:12", true), At(2016, 10, 25, 14, 7, 12));
-    EXPECT_EQ(ParseDeviceTime("2100-02-29", false), At(2100, 2, 29)); // the device's calendar has it
+    EXPECT_EQ(ParseDeviceTime("2100-02-29", false), 3160857600u); // the device's calendar has it
     EXPECT_EQ(ParseDeviceTime("2000-01-01", false), 0u);
     for (const char* Bad : {"", "2016", "2016-13-01", "2016-02-30", "2017-02-29", "1999-12-31", "2137-01-01",
                             "2136-12-31", "2016-10-25T24:00", "2016-10-25x", "25.10.2016", "2016-10-25T14:07:12Z"})

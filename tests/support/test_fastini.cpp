@@ -13,7 +13,7 @@
 #include "support/File.h"
 #include "support/LineSource.h"
 #include "tests/testkit/MachineSkip.h"
-#include "tests/support/Unprivileged.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
 
@@ -236,7 +236,7 @@ TEST(FastIniSave, WriteOfTheSameValueStillSaves) {
 }
 
 TEST(FastIniSave, UnreadableAndUnwritableFiles) {
-    zorsd::testsupport::AsUnprivileged([] {
+    zorsd::testkit::AsUnprivileged([] {
         TempDir dir;
         const std::string path = dir.File("locked.ini");
         WriteWholeFile(path, "[A]\r\nk=v\r\n");

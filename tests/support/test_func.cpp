@@ -10,7 +10,7 @@
 
 #include "support/File.h"
 #include "support/Func.h"
-#include "tests/support/Unprivileged.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/TempDir.h"
 
 using namespace zorsd;
@@ -131,7 +131,7 @@ TEST(WorkFolderTest, DataFolderChoiceAndFallback) {
 }
 
 TEST(WorkFolderTest, UnwritableDataFolderFallsBack) {
-    zorsd::testsupport::AsUnprivileged([] {
+    zorsd::testkit::AsUnprivileged([] {
         TempDir dir;
         const std::string ro = dir.Path() + "ro";
         mkdir(ro.c_str(), 0555);
@@ -236,7 +236,7 @@ TEST_F(SettingsTest, SettingsPathTakenByAFolder) {
 }
 
 TEST_F(SettingsTest, UnreadableOrUnwritableSettingsAreSurvived) {
-    zorsd::testsupport::AsUnprivileged([] {
+    zorsd::testkit::AsUnprivileged([] {
         TempDir dir; // made by the unprivileged user
         WorkFolder = dir.Path();
         const std::string ini = dir.File("ZorSD.ini");

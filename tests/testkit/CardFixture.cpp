@@ -3,11 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 namespace zorsd::testkit {
+
+uint32_t DeviceTimeOf(int Year, unsigned Month, unsigned Day, int Hour, int Minute, int Second) {
+    using namespace std::chrono;
+    const auto Days = sys_days{year{Year} / month{Month} / day{Day}} - sys_days{year{2000} / January / 1};
+    return static_cast<uint32_t>(Days.count() * 86400 + Hour * 3600 + Minute * 60 + Second);
+}
 
 std::vector<uint8_t> AudioPattern(size_t Bytes, uint32_t Seed) {
     std::vector<uint8_t> Out(Bytes);

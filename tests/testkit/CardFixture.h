@@ -15,6 +15,11 @@ namespace zorsd::testkit {
 // Device time of 25.10.2016 14:07:00, the default start of fixture recordings.
 inline constexpr uint32_t FixtureStartTime = 530719620;
 
+// Device time (seconds since 01.01.2000 00:00:00) of a calendar date, worked
+// out with the standard library's calendar rather than the product's
+// conversion; the two agree up to 28.02.2100.
+uint32_t DeviceTimeOf(int Year, unsigned Month, unsigned Day, int Hour = 0, int Minute = 0, int Second = 0);
+
 // Audio bytes that differ with Seed and position, so a copy from the wrong
 // place or with a shifted sector is caught.
 std::vector<uint8_t> AudioPattern(size_t Bytes, uint32_t Seed);

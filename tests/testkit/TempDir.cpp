@@ -1,5 +1,6 @@
 #include "tests/testkit/TempDir.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,5 +35,21 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
+
+std::string ReadHead(const std::string& Path, size_t Bytes) {
+    std::string Out(Bytes, '\0');
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) return "";
+    const ssize_t N = ::pread(Fd, Out.data(), Bytes, 0);
+    ::close(Fd);
+    Out.resize(N < 0 ? 0 : static_cast<size_t>(N));
+    return Out;
+}
+
+std::set<std::string> FilesIn(const std::string& Folder) {
+    std::set<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Names.insert(Entry.path().filename().string());
+    return Names;
+}
 
 } // namespace zorsd::testkit

@@ -12,7 +12,8 @@
 
 #include "support/Text.h"
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
+#include "tests/testkit/Unprivileged.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -127,37 +128,21 @@ TEST(Disk, HandleOpenedWithoutDataAccessGivesGeometryButNoData) {
     CloseVolume(R);
 }
 
-// Runs the checks as the unprivileged user "nobody" when the test runs as root
-// (the effective id is switched back afterwards).
-class TUnprivileged {
-public:
-    TUnprivileged() : FSwitched(geteuid() == 0 && seteuid(65534) == 0) {}
-    ~TUnprivileged() {
-        if (FSwitched) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-    bool Unprivileged() const { return geteuid() != 0; }
-
-private:
-    bool FSwitched;
-};
-
 TEST(Disk, UnreadableFileOpensForGeometryButNotForReading) {
     TempDir Dir;
     ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
     const std::string Image = Dir.File("locked.img");
     MakeImage(Image, kCylinderBytes);
     ASSERT_EQ(chmod(Image.c_str(), 0), 0);
-    TUnprivileged User;
-    if (!User.Unprivileged()) ZORSD_MACHINE_SKIP() << "cannot drop root rights";
-    const THandle H = OpenVolume(Image, 0);
-    EXPECT_NE(H, INVALID_HANDLE_VALUE);
-    DISK_GEOMETRY G;
-    EXPECT_TRUE(GetDriveGeometry(H, G));
-    CloseVolume(H);
-    EXPECT_EQ(OpenVolume(Image, GENERIC_READ), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), EACCES);
+    testkit::AsUnprivileged([&] {
+        const THandle H = OpenVolume(Image, 0);
+        EXPECT_NE(H, INVALID_HANDLE_VALUE);
+        DISK_GEOMETRY G;
+        EXPECT_TRUE(GetDriveGeometry(H, G));
+        CloseVolume(H);
+        EXPECT_EQ(OpenVolume(Image, GENERIC_READ), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), EACCES);
+    });
 }
 
 TEST(Disk, ImageGeometryUsesWholeCylindersOfItsSize) {
@@ -191,8 +176,7 @@ TEST(Disk, NoGeometryForWhatIsNeitherADiskNorAFile) {
         DISK_GEOMETRY G;
         errno = 0;
         EXPECT_FALSE(GetDriveGeometry(H, G)) << Path;
-        EXPECT_NE(GetLastError(), 0) << Path;
-        EXPECT_FALSE(SystemErrorText(GetLastError()).empty());
+        EXPECT_EQ(SystemErrorText(GetLastError()), "Inappropriate ioctl for device") << Path;
         CloseVolume(H);
     }
 }
@@ -223,7 +207,7 @@ TEST(DiskLoop, GeometryAndSectorsOfABlockDevice) {
     const std::string Image = Dir.File("loop.img");
     MakeImage(Image, 2 * kCylinderBytes + 8192, {{512, "loop sector one"}});
     TLoopDevice Loop(Image);
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
+    ZORSD_LOOP_OR_SKIP(Loop);
 
     const THandle H = OpenVolume(Loop.Path(), 0);
     ASSERT_NE(H, INVALID_HANDLE_VALUE) << SystemErrorText(GetLastError());
@@ -250,7 +234,7 @@ TEST(DiskLoop, LargeLogicalSectorsAreReportedInTheirOwnUnits) {
     const std::string Image = Dir.File("big-sectors.img");
     MakeImage(Image, 5 * 16065ull * 2048 + 2048);
     TLoopDevice Loop(Image, "--sector-size 2048");
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no loop device with 2048-byte sectors";
+    ZORSD_LOOP_OR_SKIP(Loop);
     const THandle H = OpenVolume(Loop.Path(), 0);
     ASSERT_NE(H, INVALID_HANDLE_VALUE);
     DISK_GEOMETRY G;
@@ -267,7 +251,7 @@ TEST(DiskLoop, WriteProtectedDeviceRefusesWritesAndKeepsItsData) {
     MakeImage(Image, kCylinderBytes, {{0, "kept"}});
     {
         TLoopDevice Loop(Image, "-r");
-        if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
+        ZORSD_LOOP_OR_SKIP(Loop);
         // Like a write-protected card: the open may succeed, the write must not.
         const THandle W = OpenVolume(Loop.Path(), GENERIC_WRITE);
         const std::string Block(512, 'W');
@@ -275,7 +259,10 @@ TEST(DiskLoop, WriteProtectedDeviceRefusesWritesAndKeepsItsData) {
             EXPECT_EQ(WriteSector(W, 0, Block.data(), 512), 0u);
             CloseVolume(W);
         }
-        EXPECT_FALSE(SystemErrorText(GetLastError()).empty());
+        // The open or the write says why: the device is read-only.
+        const std::string Why = SystemErrorText(GetLastError());
+        EXPECT_TRUE(Why == "Read-only file system" || Why == "Permission denied" || Why == "Operation not permitted")
+            << Why;
     }
     EXPECT_EQ(testkit::ReadWholeFile(Image).substr(0, 5), std::string("kept\0", 5));
 }
@@ -286,7 +273,7 @@ TEST(DiskLoop, WritingIsExclusiveOnABlockDevice) {
     const std::string Image = Dir.File("excl.img");
     MakeImage(Image, kCylinderBytes);
     TLoopDevice Loop(Image);
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no free loop device";
+    ZORSD_LOOP_OR_SKIP(Loop);
     const int Holder = open(Loop.Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC); // stands for a mount
     ASSERT_GE(Holder, 0);
     EXPECT_EQ(OpenVolume(Loop.Path(), GENERIC_WRITE), INVALID_HANDLE_VALUE);

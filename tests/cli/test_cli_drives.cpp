@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "tests/card/SysfsFixture.h"
+#include "tests/testkit/SysfsFixture.h"
 #include "tests/cli/CliRun.h"
 #include "tests/testkit/TempDir.h"
 
@@ -89,23 +89,26 @@ TEST(CliDrives, EmptySystemGivesAnEmptyList) {
 TEST(CliUsage, ParseErrorsExitWithTwoAndHelpWithZero) {
     const struct {
         std::vector<std::string> Args;
-        int ExitCode;
+        const char* Culprit; // named in the error; nullptr: help, exit status 0
     } Cases[] = {
-        {{}, 2},
-        {{"no-such-command"}, 2},
-        {{"drives", "--no-such-option"}, 2},
-        {{"drives", "extra"}, 2},
-        {{"drives", "--sysfs-root"}, 2},
-        {{"--help"}, 0},
-        {{"drives", "--help"}, 0},
+        {{}, "subcommand"},
+        {{"no-such-command"}, "subcommand"},
+        {{"drives", "--no-such-option"}, "--no-such-option"},
+        {{"drives", "extra"}, "extra"},
+        {{"drives", "--sysfs-root"}, "required"},
+        {{"--help"}, nullptr},
+        {{"drives", "--help"}, nullptr},
     };
     for (const auto& C : Cases) {
         const auto R = RunCli(C.Args);
         std::string Joined;
         for (const auto& A : C.Args) Joined += A + " ";
-        EXPECT_EQ(R.ExitCode, C.ExitCode) << Joined << R.Err;
-        if (C.ExitCode == 2) EXPECT_FALSE(R.Err.empty()) << Joined;
-        else EXPECT_NE(R.Out.find("Usage"), std::string::npos) << Joined;
+        if (C.Culprit) {
+            testkit::ExpectUsageError(R, C.Culprit, Joined);
+        } else {
+            EXPECT_EQ(R.ExitCode, 0) << Joined << R.Err;
+            EXPECT_NE(R.Out.find("Usage"), std::string::npos) << Joined;
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -97,7 +97,7 @@ TEST(ChooseCard, DeviceWithLargeSectorsIsShownButNotUsable) {
     const std::string Image = Dir.File("cd.img");
     ASSERT_TRUE(MakeSparseImage(Image, 4 * 4)); // 4 cylinders of 2048-byte sectors
     testkit::TLoopDevice Loop(Image, "--sector-size 2048");
-    if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "no loop device with 2048-byte sectors";
+    ZORSD_LOOP_OR_SKIP(Loop);
     const TCardChoice Choice = ChooseCard(Loop.Path(), TFormatSettings{});
     EXPECT_TRUE(Choice.GeometryRead);
     EXPECT_EQ(Choice.LabelBytesPerSector, "Байтов в секторе: 2048");

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <tuple>
 
-#include "tests/card/SysfsFixture.h"
+#include "tests/testkit/SysfsFixture.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -19,6 +21,15 @@ int64_t FileSystemSize(const std::string& Path) {
     struct statvfs Vfs {};
     if (statvfs(Path.c_str(), &Vfs) != 0) return -2;
     return static_cast<int64_t>(Vfs.f_blocks) * static_cast<int64_t>(Vfs.f_frsize);
+}
+
+// The size text of a file system the test cannot choose: the integer quotient
+// in the largest unit the size reaches, with ".0".
+std::string SizeTextOf(int64_t Size) {
+    const auto Text = [](int64_t Quotient, const char* Unit) { return "(" + std::to_string(Quotient) + ".0 " + Unit + ")"; };
+    if (Size >= (int64_t{1} << 30)) return Text(Size >> 30, "Гб");
+    if (Size >= (int64_t{1} << 20)) return Text(Size >> 20, "Мб");
+    return Size > 0 ? Text(Size >> 10, "Кб") : "";
 }
 
 TEST(DriveSizeText, IntegerQuotientsInTheUnitOfTheSize) {
@@ -75,21 +86,27 @@ TEST(EnumerateDrives, KindsFromFlagsCardTypesAndNamesListingEmptyReaders) {
 
     // The bus a disk hangs on says nothing: a USB hard disk (sde) is fixed, an
     // SD card in an internal reader (flag 0) removable, an eMMC fixed. The
-    // empty reader sdc is listed; the unused loop1 is not.
-    const std::vector<std::pair<std::string, int>> Expected = {
-        {"loop0", DRIVE_FIXED},     {"mmcblk0", DRIVE_REMOVABLE}, {"mmcblk1", DRIVE_FIXED},
-        {"nbd0", DRIVE_REMOTE},     {"nvme0n1", DRIVE_FIXED},     {"ram0", DRIVE_RAMDISK},
-        {"sda", DRIVE_FIXED},       {"sdb", DRIVE_REMOVABLE},     {"sdc", DRIVE_REMOVABLE},
-        {"sdd", DRIVE_REMOVABLE},   {"sde", DRIVE_FIXED},         {"sr0", DRIVE_CDROM},
-        {"zram0", DRIVE_RAMDISK},
+    // empty reader sdc is listed; the unused loop1 is not. Nothing is mounted
+    // or labelled, so each entry is the name, two empty fields and the kind.
+    const std::vector<std::tuple<std::string, int, std::string>> Expected = {
+        {"loop0", DRIVE_FIXED, "loop0:   FIXED"},
+        {"mmcblk0", DRIVE_REMOVABLE, "mmcblk0:   REMOVABLE"},
+        {"mmcblk1", DRIVE_FIXED, "mmcblk1:   FIXED"},
+        {"nbd0", DRIVE_REMOTE, "nbd0:   REMOTE"},
+        {"nvme0n1", DRIVE_FIXED, "nvme0n1:   FIXED"},
+        {"ram0", DRIVE_RAMDISK, "ram0:   RAMDISK"},
+        {"sda", DRIVE_FIXED, "sda:   FIXED"},
+        {"sdb", DRIVE_REMOVABLE, "sdb:   REMOVABLE"},
+        {"sdc", DRIVE_REMOVABLE, "sdc:   REMOVABLE"},
+        {"sdd", DRIVE_REMOVABLE, "sdd:   REMOVABLE"},
+        {"sde", DRIVE_FIXED, "sde:   FIXED"},
+        {"sr0", DRIVE_CDROM, "sr0:   CDROM"},
+        {"zram0", DRIVE_RAMDISK, "zram0:   RAMDISK"},
     };
-    std::vector<std::pair<std::string, int>> Got;
-    for (const auto& D : Drives) Got.emplace_back(D.Name, D.Kind);
+    std::vector<std::tuple<std::string, int, std::string>> Got;
+    for (const auto& D : Drives) Got.emplace_back(D.Name, D.Kind, D.Text);
     EXPECT_EQ(Got, Expected);
-    for (const auto& D : Drives) {
-        EXPECT_EQ(D.DrivePath, Fixture.Root() + "dev/" + D.Name);
-        EXPECT_EQ(D.Text, DriveEntryText(D.Name, D.Label, D.Size, D.Kind, TFormatSettings{}));
-    }
+    for (const auto& D : Drives) EXPECT_EQ(D.DrivePath, Fixture.Root() + "dev/" + D.Name);
 
     std::vector<std::string> Shown;
     for (const auto& D : FilterDrives(Drives, false)) Shown.push_back(D.Name);
@@ -157,7 +174,7 @@ TEST(EnumerateDrives, LabelAndSizeComeFromTheDeviceOrItsPartitions) {
     const TDriveEntry Sdb = Find("sdb");
     EXPECT_EQ(Sdb.Label, "ZOR CARD");
     EXPECT_EQ(Sdb.Size, MountedSize);
-    EXPECT_EQ(Sdb.Text, "sdb: ZOR CARD " + DriveSizeText(MountedSize, TFormatSettings{}) + " REMOVABLE");
+    EXPECT_EQ(Sdb.Text, "sdb: ZOR CARD " + SizeTextOf(MountedSize) + " REMOVABLE");
 
     const TDriveEntry Sda = Find("sda");
     EXPECT_EQ(Sda.Label, "sdb");

@@ -14,7 +14,7 @@
 
 #include "tests/testkit/TempDir.h"
 
-namespace zorsd::testsupport {
+namespace zorsd::testkit {
 
 inline void AsUnprivileged(const std::function<void()>& Body) {
     if (!zorsd::testkit::RunningAsRoot()) {
@@ -37,4 +37,4 @@ inline void AsUnprivileged(const std::function<void()>& Body) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged part failed (its messages are above)";
 }
 
-} // namespace zorsd::testsupport
+} // namespace zorsd::testkit

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/testkit/MachineSkip.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/testkit/TempDir.h"
 #include "tests/testkit/UdisksRig.h"
 
@@ -46,7 +46,7 @@ TEST(DriveMonitor, ReportsALoopDeviceAttachedAndDetachedFromEachSource) {
         ASSERT_GE(Monitor.ChangeDescriptor(), 0);
         {
             testkit::TLoopDevice Loop(Dir.File("disk.img"));
-            if (!Loop.Valid()) ZORSD_MACHINE_SKIP() << "losetup could not attach a loop device";
+            ZORSD_LOOP_OR_SKIP(Loop);
             EXPECT_TRUE(ChangeReported(Monitor)) << C.Source << ": attach of " << Loop.Path();
         }
         EXPECT_TRUE(ChangeReported(Monitor)) << C.Source << ": detach";
