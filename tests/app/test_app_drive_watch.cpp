@@ -14,7 +14,7 @@
 #include "app/RecordList.h"
 #include "app/ThreadSd.h"
 #include "tests/app/aid_MainWindowRig.h"
-#include "tests/card/LoopDevice.h"
+#include "tests/testkit/LoopDevice.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 
