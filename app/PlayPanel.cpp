@@ -64,6 +64,7 @@ void TPlayPanel::SetLength(int Ms) { FTrackBarPos->setMaximum(Ms); }
 
 void TPlayPanel::ShowPosition(int Position, int Length)
 {
+    // No blanks around '/' while playing, blanks in the caption before: both as designed.
     FLabelPos->setText(FormatPlayTime(Position) + "/" + FormatPlayTime(Length));
     FTrackBarPos->setValue(Position);
     FFrameWave1->SetPlayPosition(Position);

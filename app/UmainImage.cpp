@@ -55,6 +55,7 @@ void TFormMainSd::WriteFileSystemImage() {
     if (!Dialogs().AskYesNo(this, QStringLiteral("Записать файловую систему на SD карту?"), QStringLiteral("Внимание")))
         return;
     QString Name = SettingText("Zrs");
+    // "сисьме" is the dialog's caption as the program has always shown it; keep it.
     const TFileDialogOptions Options{QStringLiteral("Файловая сисьме ZOR"), ZrsFilter, QStringLiteral("zrs")};
     if (!Dialogs().OpenFile(this, Options, Name)) return;
     StoreSettingText("Zrs", Name);

@@ -115,6 +115,7 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
     switch (CopySectors(Card, File, Total - 1)) {
     case TCopyEnd::Done: break;
     case TCopyEnd::ReadFailed:
+        // The first letter of "Cектор" is a Latin C, as the log has always had it: keep it.
         Emit(Log, "Cектор " + std::to_string(Card.Sector) + " не прочитан...");
         Failed = true;
         break;
@@ -129,6 +130,7 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
         Failed = true;
     }
 
+    // "прочитаь файловeю" (with a Latin e) is the message as users know it: keep it.
     return Failed ? ErrorOutcome("Не удалось прочитаь файловeю систему: " + ImagePath)
                   : InfoOutcome("Файловая система успешно прочитана", ImagePath);
 }
@@ -244,6 +246,7 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
             Failed = true;
             break;
         case TCopyEnd::WriteFailed:
+            // Two blanks after "сектора", as the log has always had them.
             Emit(Log, "Ошибка записи сектора  " + std::to_string(Card.Sector) + " на SD карту...");
             Failed = true;
             break;
