@@ -11,4 +11,8 @@ namespace zorsd {
 bool SystemNumericSettings(const std::string& LocaleName, TFormatSettings& Fs);
 bool SystemTimeSettings(const std::string& LocaleName, TFormatSettings& Fs);
 
+// The locale the system gives when no locale variable is set: empty on POSIX
+// (the C library then uses "C"), the user's locale on Windows ("ru_RU").
+std::string SystemDefaultLocaleName();
+
 } // namespace zorsd
