@@ -1,6 +1,8 @@
 // Drive entry texts and the list filter, the same on every platform.
 #include "card/DriveList.h"
 
+#include "support/File.h"
+
 #include <filesystem>
 
 namespace zorsd {
@@ -51,7 +53,7 @@ std::vector<TDriveEntry> FilterDrives(const std::vector<TDriveEntry>& All, bool 
 TDriveEntry ImageDriveEntry(const std::string& Path, const TFormatSettings& Fs) {
     TDriveEntry Drive;
     Drive.DrivePath = Path;
-    Drive.Name = EscapeControlCharacters(fs::path(Path).filename().string());
+    Drive.Name = EscapeControlCharacters(Utf8Of(FsPath(Path).filename()));
     Drive.Kind = DRIVE_REMOVABLE;
     Drive.Text = DriveEntryText(Drive.Name, Drive.Label, Drive.Size, Drive.Kind, Fs);
     return Drive;

@@ -31,8 +31,8 @@ std::string TodayText() {
 
 // "sdb" for a device, "demo" for "demo.img".
 std::string CardNameOf(const std::string& Path) {
-    const std::filesystem::path P(Path);
-    return P.has_stem() ? P.stem().string() : P.filename().string();
+    const std::filesystem::path P = FsPath(Path);
+    return Utf8Of(P.has_stem() ? P.stem() : P.filename());
 }
 
 int RunArchiveCommand(const TArchiveOptions& Options, const TFormatSettings& Fs) {
@@ -46,7 +46,7 @@ int RunArchiveCommand(const TArchiveOptions& Options, const TFormatSettings& Fs)
         return 1;
     }
     std::error_code Ignored;
-    std::filesystem::create_directories(Options.OutFolder, Ignored);
+    std::filesystem::create_directories(FsPath(Options.OutFolder), Ignored);
     if (!DirectoryExists(Options.OutFolder)) {
         std::cerr << "Нет папки для сохранения: " << Options.OutFolder << '\n';
         return 1;

@@ -7,6 +7,8 @@
 
 #include "support/SystemWin32.h"
 
+#include <shellapi.h>
+
 namespace zorsd {
 
 namespace {
@@ -69,5 +71,17 @@ bool RunProgramQuietly(const std::vector<std::string>& Arguments) {
 }
 
 bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+std::vector<std::string> ProgramArguments(int Argc, char** Argv) {
+    int Count = 0;
+    wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+    if (!Wide) return std::vector<std::string>(Argv, Argv + Argc);
+    std::vector<std::string> Args;
+    for (int I = 0; I < Count; ++I) Args.push_back(Narrow(Wide[I], lstrlenW(Wide[I])));
+    LocalFree(Wide);
+    return Args;
+}
+
+void UseUtf8Terminal() { SetConsoleOutputCP(CP_UTF8); }
 
 } // namespace zorsd

@@ -1,19 +1,18 @@
 #include "tests/testkit/TempDir.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "support/File.h"
+
 namespace zorsd::testkit {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorsd-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern + "/";
+    FPath = CreateTemporaryFolder(std::filesystem::temp_directory_path().generic_string() + "/", "zorsd-test-");
+    if (FPath.empty()) throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -32,7 +31,5 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
     std::ofstream out(Path, std::ios::binary | std::ios::trunc);
     out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
-
-bool RunningAsRoot() { return geteuid() == 0; }
 
 } // namespace zorsd::testkit

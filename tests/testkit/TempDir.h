@@ -21,6 +21,6 @@ private:
 
 std::string ReadWholeFile(const std::string& Path);
 void WriteWholeFile(const std::string& Path, const std::string& Bytes);
-bool RunningAsRoot();
+bool RunningAsRoot(); // TempDir<Platform>.cpp: POSIX root; never on Windows
 
 } // namespace zorsd::testkit
