@@ -36,7 +36,7 @@
 #include "app/RecordList.h"
 #include "app/Skins.h"
 #include "app/ThreadSd.h"
-#include "audio/qt/MediaPlayer.h"
+#include "audio/qt/SystemPlayer.h"
 #include "audio/qt/Ufrwave.h"
 #include "support/Func.h"
 
@@ -110,7 +110,7 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     if (Services.Player) {
         FPlayer = Services.Player;
     } else {
-        FOwnedPlayer = std::make_unique<TMediaPlayer>(nullptr);
+        FOwnedPlayer = MakeSystemPlayer();
         FPlayer = FOwnedPlayer.get();
     }
     FormatSettings = ProcessFormatSettings();

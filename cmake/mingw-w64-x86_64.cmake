@@ -8,7 +8,16 @@ set(CMAKE_C_COMPILER ${ZORSD_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZORSD_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZORSD_MINGW_TRIPLE}-windres)
 
+# Libraries and CMake packages come from the MinGW folder and from the Qt for
+# Windows SDK (ZORSD_QT_WINDOWS, its unpacked folder; scripts/build-windows sets it).
 set(CMAKE_FIND_ROOT_PATH /usr/${ZORSD_MINGW_TRIPLE})
+if(ZORSD_QT_WINDOWS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ZORSD_QT_WINDOWS})
+  list(APPEND CMAKE_PREFIX_PATH ${ZORSD_QT_WINDOWS})
+  # moc, rcc and uic are the Linux Qt's of the same version.
+  set(QT_HOST_PATH /usr CACHE PATH "")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
