@@ -5,6 +5,7 @@
 #include "support/File.h"
 #include "support/SystemWin32.h"
 
+#include <sddl.h>
 #include <shlobj.h>
 
 namespace zorsd {
@@ -19,6 +20,19 @@ std::string CommonDataFolder() {
     std::string Path = Narrow(Buf, lstrlenW(Buf));
     if (!Path.empty() && Path.back() != '\\' && Path.back() != '/') Path += '\\';
     return Path;
+}
+
+// The folder is the machine's, not its creator's: every user may change the
+// settings and work files in it (the application data folder alone lets others
+// only read what one user wrote there).
+void CreateSharedFolder(const std::string& Path) {
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    // Full control for Users, SYSTEM and Administrators, inherited by files and folders.
+    const bool HaveDescriptor = ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;OICI;FA;;;BU)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1, &Descriptor, nullptr);
+    SECURITY_ATTRIBUTES Attributes{sizeof(SECURITY_ATTRIBUTES), HaveDescriptor ? Descriptor : nullptr, FALSE};
+    CreateDirectoryW(SystemPath(Path).c_str(), HaveDescriptor ? &Attributes : nullptr);
+    if (Descriptor) LocalFree(Descriptor);
 }
 
 } // namespace
@@ -45,7 +59,7 @@ std::string CreateWorkFolder(const std::string& Name) {
     const std::string Data = CommonDataFolder();
     if (!Data.empty()) {
         Path = Data + Name + '\\';
-        CreateDirectoryW(SystemPath(Path).c_str(), nullptr); // the existence test below decides
+        CreateSharedFolder(Path); // the existence test below decides
     }
     if (!DirectoryExists(Path)) Path = ExecutableFolder();
     return Path;
