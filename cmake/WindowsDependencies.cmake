@@ -1,3 +1,7 @@
+# GCC 12's -Wrestrict reports false positives inside libstdc++'s string
+# code at this optimisation (GCC bug 105329); they would bury real warnings.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+
 # What a Windows build takes from this Linux machine: the header-only CLI11 and
 # nlohmann-json (copied out of the host's include folder, so no glibc header
 # comes along) and GoogleTest built from the sources Debian ships.
