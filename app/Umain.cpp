@@ -35,8 +35,8 @@
 #include "app/RecordList.h"
 #include "app/Skins.h"
 #include "app/ThreadSd.h"
+#include "audio/qt/SystemPlayer.h"
 #include "card/DriveMonitor.h"
-#include "audio/qt/MediaPlayer.h"
 #include "support/Func.h"
 
 namespace zorsd {
@@ -59,7 +59,7 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     if (Services.Player) {
         FPlayer = Services.Player;
     } else {
-        FOwnedPlayer = std::make_unique<TMediaPlayer>(nullptr);
+        FOwnedPlayer = MakeSystemPlayer();
         FPlayer = FOwnedPlayer.get();
     }
     FormatSettings = ProcessFormatSettings();

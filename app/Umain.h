@@ -58,7 +58,7 @@ class ThreadSd;
 // What the window takes from the outside world; tests give their own.
 struct TMainWindowServices {
     TDialogs* Dialogs = nullptr;          // null: RealDialogs()
-    TPlayer* Player = nullptr;            // null: a TMediaPlayer owned by the window
+    TPlayer* Player = nullptr;            // null: the system's player (MakeSystemPlayer) owned by the window
     std::string SysfsRoot = "/sys";       // drive enumeration root
     std::string DevRoot = "/dev";         // where /dev/disk/by-label lives
     std::string MountInfoPath = "/proc/self/mountinfo";

@@ -21,12 +21,12 @@ public:
     TPrivateWorkFolder() {
         std::error_code Ec;
         const fs::path Base = fs::temp_directory_path(Ec); // $TMPDIR, else the system's
-        if (!Ec) FPath = CreateTemporaryFolder(Base.string() + "/", "zorsd-archive.");
+        if (!Ec) FPath = CreateTemporaryFolder(Utf8Of(Base) + "/", "zorsd-archive.");
     }
     ~TPrivateWorkFolder() {
         if (FPath.empty()) return;
         std::error_code Ignored;
-        fs::remove_all(FPath, Ignored);
+        fs::remove_all(FsPath(FPath), Ignored);
     }
     TPrivateWorkFolder(const TPrivateWorkFolder&) = delete;
     TPrivateWorkFolder& operator=(const TPrivateWorkFolder&) = delete;
@@ -40,8 +40,8 @@ private:
 std::string MakeNewFolder(const std::string& Parent, const std::string& Name, std::string& Error) {
     std::error_code Ec;
     for (int N = 1; N < 1000; ++N) {
-        const fs::path Candidate = fs::path(Parent) / (N == 1 ? Name : Name + " (" + std::to_string(N) + ")");
-        if (fs::create_directory(Candidate, Ec)) return Candidate.string();
+        const fs::path Candidate = FsPath(Parent) / FsPath(N == 1 ? Name : Name + " (" + std::to_string(N) + ")");
+        if (fs::create_directory(Candidate, Ec)) return Utf8Of(Candidate);
         if (Ec) break;
     }
     Error = Ec ? Ec.message() : "File exists";
@@ -125,8 +125,8 @@ bool TArchiveResult::Complete() const {
 }
 
 std::string ArchiveCardName(const std::string& DrivePath) {
-    const fs::path P(DrivePath);
-    return P.has_stem() ? P.stem().string() : P.filename().string();
+    const fs::path P = FsPath(DrivePath);
+    return Utf8Of(P.has_stem() ? P.stem() : P.filename());
 }
 
 std::string ArchiveFolderName(const std::string& CardName, const std::string& Date) {

@@ -1,6 +1,8 @@
 // Drive entry texts and the list filter, the same on every platform.
 #include "card/DriveList.h"
 
+#include "support/File.h"
+
 #include <filesystem>
 
 namespace zorsd {
@@ -51,7 +53,13 @@ std::vector<TDriveEntry> FilterDrives(const std::vector<TDriveEntry>& All, bool 
 TDriveEntry ImageDriveEntry(const std::string& Path, const TFormatSettings& Fs) {
     TDriveEntry Drive;
     Drive.DrivePath = Path;
-    Drive.Name = EscapeControlCharacters(fs::path(Path).filename().string());
+    const fs::path P = FsPath(Path);
+    std::string Name = Utf8Of(P.filename());
+    if (Name.empty()) { // a drive letter ("E:" on Windows) is named by its letter, as in the drive list
+        Name = Utf8Of(P.root_name());
+        if (!Name.empty() && Name.back() == ':') Name.pop_back();
+    }
+    Drive.Name = EscapeControlCharacters(Name);
     Drive.Kind = DRIVE_REMOVABLE;
     Drive.Text = DriveEntryText(Drive.Name, Drive.Label, Drive.Size, Drive.Kind, Fs);
     return Drive;

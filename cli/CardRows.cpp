@@ -53,7 +53,7 @@ bool ChooseReadableCard(const std::string& Path, const TFormatSettings& Fs, TCar
 
 bool MakeOutputFolder(const std::string& Folder) {
     std::error_code Error;
-    std::filesystem::create_directories(Folder, Error);
+    std::filesystem::create_directories(FsPath(Folder), Error);
     if (DirectoryExists(Folder)) return true;
     std::cerr << "Нет папки для сохранения: " << Folder << (Error ? ": " + Error.message() : std::string()) << '\n';
     return false;

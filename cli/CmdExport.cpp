@@ -31,13 +31,14 @@ struct TExportOptions {
 class TWorkFolder {
 public:
     TWorkFolder() {
-        std::string Base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+        std::error_code Ec; // $TMPDIR, else the system's temporary folder (/tmp, %TEMP%)
+        std::string Base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : Utf8Of(std::filesystem::temp_directory_path(Ec));
         FPath = CreateTemporaryFolder(Base + "/", "zorsd-export.");
     }
     ~TWorkFolder() {
         if (FPath.empty()) return;
         std::error_code Ignored;
-        std::filesystem::remove_all(FPath, Ignored);
+        std::filesystem::remove_all(FsPath(FPath), Ignored);
     }
     const std::string& Path() const { return FPath; }
 

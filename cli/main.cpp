@@ -3,6 +3,8 @@
 #include <clocale>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "card/TerminalAgent.h"
 #include "cli/Commands.h"
@@ -31,8 +33,15 @@ int main(int argc, char** argv) {
     AddDumpCommand(App, Ctx);
     AddArchiveCommand(App, Ctx);
 
+    // UTF-8 arguments on every system (Windows gives argv in its ANSI code page).
+    std::vector<std::string> Args = zorsd::ProgramArguments(argc, argv);
+    std::vector<char*> ArgPointers;
+    for (std::string& Arg : Args) ArgPointers.push_back(Arg.data());
+    ArgPointers.push_back(nullptr);
+    zorsd::UseUtf8Terminal();
+
     try {
-        App.parse(argc, argv);
+        App.parse(static_cast<int>(Args.size()), ArgPointers.data());
     } catch (const CLI::ParseError& Error) {
         const int Code = App.exit(Error); // prints help to stdout, errors to stderr
         return Code == 0 ? 0 : 2;

@@ -46,7 +46,7 @@ struct TVolume {
 // too many sectors, not as its low 32 bits.
 uint64_t WholeSize(const std::string& Path, TFile& File) {
     std::error_code Ec;
-    const auto Size = std::filesystem::file_size(Path, Ec);
+    const auto Size = std::filesystem::file_size(FsPath(Path), Ec);
     if (!Ec) return Size;
     return File.Size();
 }

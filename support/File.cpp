@@ -6,6 +6,15 @@
 
 namespace zorsd {
 
+std::filesystem::path FsPath(const std::string& Utf8) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(Utf8.data()), Utf8.size()));
+}
+
+std::string Utf8Of(const std::filesystem::path& Path) {
+    const std::u8string Text = Path.u8string();
+    return std::string(reinterpret_cast<const char*>(Text.data()), Text.size());
+}
+
 bool TFile::ReadLine(char* Buffer, uint32_t Capacity) {
     if (!IsOpen()) return false;
     if (Buffer == nullptr || Capacity == 0) {

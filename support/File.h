@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace zorsd {
@@ -49,6 +50,11 @@ public:
     uint32_t LastError = 0;   // errno of the last failure
     uint32_t Transferred = 0; // bytes moved by the last Read or Write
 };
+
+// std::filesystem paths of the program's UTF-8 texts and back: the plain
+// std::string conversions use the system's narrow code page on Windows.
+std::filesystem::path FsPath(const std::string& Utf8);
+std::string Utf8Of(const std::filesystem::path& Path);
 
 // Small file-system helpers used where the design deletes, tests or copies files.
 bool FileExists(const std::string& Path);

@@ -1,5 +1,7 @@
 #include "support/FileGuard.h"
 
+#include "support/File.h"
+
 #include <filesystem>
 
 namespace zorsd {
@@ -7,7 +9,7 @@ namespace zorsd {
 bool SameFile(const std::string& A, const std::string& B) {
     if (A.empty() || B.empty()) return false;
     std::error_code Ec; // a missing file is no match
-    return std::filesystem::equivalent(A, B, Ec) && !Ec;
+    return std::filesystem::equivalent(FsPath(A), FsPath(B), Ec) && !Ec;
 }
 
 std::string ProtectedTargetText(const std::string& What, const std::string& Target,

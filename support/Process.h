@@ -15,4 +15,13 @@ bool RunProgramQuietly(const std::vector<std::string>& Arguments);
 // True when standard input is a terminal, where a person can answer a question.
 bool StandardInputIsTerminal();
 
+// The program's arguments as UTF-8 texts, Argv[0] first: Argv as it is on
+// POSIX; on Windows the wide command line (Argv there is in the ANSI code
+// page, which loses Cyrillic on a Western system).
+std::vector<std::string> ProgramArguments(int Argc, char** Argv);
+
+// Lets a terminal show the UTF-8 the program writes (the console's code page
+// on Windows; nothing to do on POSIX).
+void UseUtf8Terminal();
+
 } // namespace zorsd

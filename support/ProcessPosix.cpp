@@ -35,4 +35,8 @@ bool RunProgramQuietly(const std::vector<std::string>& Arguments) {
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
+std::vector<std::string> ProgramArguments(int Argc, char** Argv) { return std::vector<std::string>(Argv, Argv + Argc); }
+
+void UseUtf8Terminal() {}
+
 } // namespace zorsd

@@ -134,8 +134,12 @@ std::string EscapeControlCharacters(const std::string& Utf8) {
 }
 
 TFormatSettings ProcessFormatSettings() {
-    return FormatSettingsFor(FirstSetVariable({"LC_ALL", "LC_NUMERIC", "LANG"}),
-                             FirstSetVariable({"LC_ALL", "LC_TIME", "LANG"}));
+    // Without variables the system's own default holds (the user's locale on Windows).
+    std::string Numeric = FirstSetVariable({"LC_ALL", "LC_NUMERIC", "LANG"});
+    std::string Time = FirstSetVariable({"LC_ALL", "LC_TIME", "LANG"});
+    if (Numeric.empty()) Numeric = SystemDefaultLocaleName();
+    if (Time.empty()) Time = SystemDefaultLocaleName();
+    return FormatSettingsFor(Numeric, Time);
 }
 
 std::string FormatFixed1(double Value, const TFormatSettings& Fs) {

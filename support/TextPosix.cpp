@@ -84,6 +84,8 @@ bool SystemTimeSettings(const std::string& LocaleName, TFormatSettings& Fs) {
     return true;
 }
 
+std::string SystemDefaultLocaleName() { return {}; }
+
 namespace {
 // strerror_r comes in two flavours (XSI returns int, GNU returns char*).
 [[maybe_unused]] const char* ErrorTextOf(int Result, const char* Buf) { return Result == 0 ? Buf : ""; }

@@ -13,5 +13,8 @@ bool SystemTimeSettings(const std::string& LocaleName, TFormatSettings& Fs);
 
 // The words SetErrorWithText recorded on this thread (ErrorText.cpp).
 std::string RecordedErrorText();
+// The locale the system gives when no locale variable is set: empty on POSIX
+// (the C library then uses "C"), the user's locale on Windows ("ru_RU").
+std::string SystemDefaultLocaleName();
 
 } // namespace zorsd

@@ -128,7 +128,7 @@ bool SpeakText(const std::string& Voice, const std::string& Text, std::vector<in
     std::error_code Ec;
     const std::filesystem::path Dir = std::filesystem::temp_directory_path(Ec);
     if (Ec) return false;
-    const std::string Path = CreateTemporaryFile((Dir / "").string(), "zorsd-speech-");
+    const std::string Path = CreateTemporaryFile(Utf8Of(Dir / ""), "zorsd-speech-");
     if (Path.empty()) return false;
     std::vector<uint8_t> Bytes;
     uint32_t Rate = 0;

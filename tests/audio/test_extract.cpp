@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ struct TExtractFixture : ::testing::Test {
 
     void SetUp() override {
         Work = Dir.File("work/");
-        ASSERT_EQ(::mkdir(Work.c_str(), 0700), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(Work));
     }
     void MakeImage(uint32_t Cylinders, std::vector<TCardRecording> Recordings) {
         TCardImageLayout Layout;

@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "tests/testkit/MachineSkip.h"
+#include "store/builder/ImageFile.h"
 #include "tests/testkit/LoopDevice.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -17,11 +18,9 @@ using testkit::TempDir;
 
 // A sparse image of Cylinders whole 16065-sector cylinders plus Extra bytes.
 bool MakeSparseImage(const std::string& Path, uint64_t Cylinders, uint64_t Extra = 0) {
-    const int Fd = open(Path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    if (Fd < 0) return false;
-    const bool Ok = ftruncate(Fd, static_cast<off_t>(Cylinders * 16065 * 512 + Extra)) == 0;
-    close(Fd);
-    return Ok;
+    TImageFile File;
+    const bool Ok = File.Create(Path, Cylinders * 16065 * 512 + Extra);
+    return File.Close() && Ok;
 }
 
 TEST(ChooseCard, GeometryLabelsAndUsabilityFollowTheSectorCount) {

@@ -68,7 +68,7 @@ TEST(CliExport, HostileAddressStaysInTheFolder) {
     TempDir Dir;
     const std::string Image =
         TCardBuilder(3).Recording(FixtureRecording(1, 3, 1, "../../x", "c", 0)).Write(Dir.File("card.img"));
-    ::mkdir(Dir.File("deep").c_str(), 0700);
+    std::filesystem::create_directory(Dir.File("deep"));
     const auto R = RunCli({"export", Image, "--out", Dir.File("deep/out")});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(FilesIn(Dir.File("deep/out")), (std::set<std::string>{"3_.._.._x 00_00_00 01_Jan_2000.wav"}));
@@ -133,7 +133,7 @@ TEST(CliExport, FullWorkFolderFailsTheRecordingThatDoesNotFit) {
 // A card image that lies where a recording would be saved is not replaced.
 TEST(CliExport, SaveOntoTheCardItselfIsRefused) {
     TempDir Dir;
-    ::mkdir(Dir.File("out").c_str(), 0700);
+    std::filesystem::create_directory(Dir.File("out"));
     const std::string Card = Dir.File("out/1_Адрес 14_07_00 25_Oct_2016.wav");
     TCardBuilder(3).Recording(FixtureRecording(1, 1, 2)).Recording(FixtureRecording(2, 2, 2)).Write(Card);
     const std::string Before = ReadWholeFile(Card);

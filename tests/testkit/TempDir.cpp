@@ -1,20 +1,18 @@
 #include "tests/testkit/TempDir.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "support/File.h"
+
 namespace zorsd::testkit {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorsd-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern + "/";
+    FPath = CreateTemporaryFolder(std::filesystem::temp_directory_path().generic_string() + "/", "zorsd-test-");
+    if (FPath.empty()) throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -34,21 +32,17 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
     out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
-bool RunningAsRoot() { return geteuid() == 0; }
-
 std::string ReadHead(const std::string& Path, size_t Bytes) {
+    std::ifstream In(FsPath(Path), std::ios::binary);
     std::string Out(Bytes, '\0');
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) return "";
-    const ssize_t N = ::pread(Fd, Out.data(), Bytes, 0);
-    ::close(Fd);
-    Out.resize(N < 0 ? 0 : static_cast<size_t>(N));
+    In.read(Out.data(), static_cast<std::streamsize>(Bytes));
+    Out.resize(static_cast<size_t>(In.gcount()));
     return Out;
 }
 
 std::set<std::string> FilesIn(const std::string& Folder) {
     std::set<std::string> Names;
-    for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Names.insert(Entry.path().filename().string());
+    for (const auto& Entry : std::filesystem::directory_iterator(FsPath(Folder))) Names.insert(Utf8Of(Entry.path().filename()));
     return Names;
 }
 

@@ -27,6 +27,6 @@ std::string ReadHead(const std::string& Path, size_t Bytes);
 // The names of the entries of a folder.
 std::set<std::string> FilesIn(const std::string& Folder);
 void WriteWholeFile(const std::string& Path, const std::string& Bytes);
-bool RunningAsRoot();
+bool RunningAsRoot(); // TempDir<Platform>.cpp: POSIX root; never on Windows
 
 } // namespace zorsd::testkit
