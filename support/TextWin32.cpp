@@ -67,6 +67,7 @@ std::string SystemDefaultLocaleName() {
 }
 
 std::string SystemErrorText(int Code) {
+    if (Code == ErrorWithText) return RecordedErrorText();
     if (Code >= Win32ErrorBase) {
         wchar_t* Buf = nullptr;
         const DWORD N = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -53,7 +53,8 @@ HANDLE OutputFile(const std::string& Path) {
 
 } // namespace
 
-TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::string>& Env) {
+TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::string>& Env,
+                  const std::string& StdinFile) {
     TempDir Dir; // output goes to files, so neither stream can block the child
     const std::string OutPath = Dir.File("stdout"), ErrPath = Dir.File("stderr");
 
@@ -81,7 +82,8 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
     TCliResult Result;
     const HANDLE Out = OutputFile(OutPath), Err = OutputFile(ErrPath);
     SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE In = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherit, OPEN_EXISTING, 0,
+    const std::wstring InPath = StdinFile == "/dev/null" ? std::wstring(L"NUL") : Widen(StdinFile);
+    const HANDLE In = CreateFileW(InPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherit, OPEN_EXISTING, 0,
                                   nullptr);
     STARTUPINFOW Start{};
     Start.cb = sizeof Start;

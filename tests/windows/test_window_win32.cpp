@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "app/DrivePanel.h"
 #include "app/RecordList.h"
 #include "app/ThreadSd.h"
 #include "app/Umain.h"
@@ -42,23 +43,24 @@ void TestWindowWin32::scansTheMappedCardAndPlaysTheChosenRow()
     Services.Dialogs = &Dialogs;
     Services.Player = &Player;
     Services.ImagePaths << QStringLiteral("E:");
+    Services.WatchDrives = false;
     TFormMainSd F(Services);
     F.FormCreate();
     QVERIFY(QTest::qWaitFor([&F] {
         ThreadSd* Scan = F.ScanThread();
-        return (!Scan || Scan->Finished()) && F.ProgressBar1->isHidden();
+        return (!Scan || Scan->Finished()) && F.PanelTop()->ProgressBar1()->isHidden();
     }, 60000));
 
-    QCOMPARE(F.ListBoxDisk->count(), 1);
-    QCOMPARE(F.ListBoxDisk->item(0)->text(), QStringLiteral("E:   REMOVABLE"));
-    QCOMPARE(F.LabelCylinders->text(), QStringLiteral("Количество цилиндров: 1"));
-    QCOMPARE(F.ListView1->Count(), 2);
-    QCOMPARE(F.ListView1->Text(0, 1), QStringLiteral("Иванов"));
-    QCOMPARE(F.ListView1->Text(1, 0), QStringLiteral("Разговор 9"));
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 1);
+    QCOMPARE(F.PanelTop()->ListBoxDisk()->item(0)->text(), QStringLiteral("E:   REMOVABLE"));
+    QCOMPARE(F.PanelTop()->LabelCylinders()->text(), QStringLiteral("Количество цилиндров: 1"));
+    QCOMPARE(F.ListView1()->Count(), 2);
+    QCOMPARE(F.ListView1()->Text(0, 1), QStringLiteral("Иванов"));
+    QCOMPARE(F.ListView1()->Text(1, 0), QStringLiteral("Разговор 9"));
 
     // The second row chosen and played: its recording is extracted, opened in
     // the wave player and played to its end.
-    F.ListView1->SelectRow(1);
+    F.ListView1()->SelectRow(1);
     F.ListView1Click();
     F.BitBtnPlayClick();
     if (!Player.IsOpen() && !Player.ErrorText().empty()) // Wine without a sound server has no wave device
