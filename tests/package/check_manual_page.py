@@ -83,8 +83,8 @@ def read_help(text):
             continue
         if re.match(r"^  \S", line):
             parts = re.split(r"\s{2,}", line.strip(), maxsplit=1)
-            spec, desc = parts[0], (parts[1] if len(parts) > 1 else "")
-            names = spec.split()[0].split(",")
+            option_text, desc = parts[0], (parts[1] if len(parts) > 1 else "")
+            names = option_text.split()[0].split(",")
             current = [names, desc.strip()]
             entries[section].append(current)
         elif current is not None:
