@@ -148,13 +148,23 @@ void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
     Card.Recording(1).Recording(2).Recording(100);
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1()->Count(), 2, 60000);
-    QVERIFY(!F.PanelTop()->ProgressBar1()->isHidden());
-    QVERIFY(!F.ListView1()->updatesEnabled()); // painted by a timer while rows pour in
-
-    F.ListView1()->SelectRow(1);
-    F.ListView1Click();
-    QVERIFY(F.PanelPlay()->isHidden());
+    // The user acts right when the second row comes: the worker waits inside
+    // that call, so the scan is still running, whatever the machine's load.
+    bool Acted = false, ProgressShown = false, PaintedByTimer = false, PanelHidden = false;
+    connect(F.ListView1()->ReportView()->model(), &QAbstractItemModel::rowsInserted, &F, [&] {
+        if (Acted || F.ListView1()->Count() != 2)
+            return;
+        Acted = true;
+        ProgressShown = !F.PanelTop()->ProgressBar1()->isHidden();
+        PaintedByTimer = !F.ListView1()->updatesEnabled(); // painted by a timer while rows pour in
+        F.ListView1()->SelectRow(1);
+        F.ListView1Click();
+        PanelHidden = F.PanelPlay()->isHidden();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Acted, 60000);
+    QVERIFY(ProgressShown);
+    QVERIFY(PaintedByTimer);
+    QVERIFY(PanelHidden);
 
     QVERIFY(Rig.WaitForScanEnd());
     QCOMPARE(F.ListView1()->Count(), 3);
