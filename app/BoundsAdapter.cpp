@@ -69,14 +69,12 @@ int TBoundsAdapter::Height() const { return FWidget->frameGeometry().height(); }
 void TBoundsAdapter::SetLeft(int Value) { FWidget->move(Value, FWidget->frameGeometry().y()); }
 void TBoundsAdapter::SetTop(int Value) { FWidget->move(FWidget->frameGeometry().x(), Value); }
 
-void TBoundsAdapter::SetWidth(int Value)
-{
+void TBoundsAdapter::SetWidth(int Value) {
     FWidget->resize(Value - FrameExtraWidth(FWidget), FWidget->height());
     KeepUntilFramed(FWidget, PendingWidth, Value);
 }
 
-void TBoundsAdapter::SetHeight(int Value)
-{
+void TBoundsAdapter::SetHeight(int Value) {
     FWidget->resize(FWidget->width(), Value - FrameExtraHeight(FWidget));
     KeepUntilFramed(FWidget, PendingHeight, Value);
 }

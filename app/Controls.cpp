@@ -13,8 +13,7 @@ namespace {
 class TFixedRowDelegate : public QStyledItemDelegate {
 public:
     TFixedRowDelegate(int Height, QObject* Parent) : QStyledItemDelegate(Parent), FHeight(Height) {}
-    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
-    {
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
         return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), FHeight);
     }
 
@@ -24,15 +23,13 @@ private:
 
 } // namespace
 
-QFont PixelFont(QFontDatabase::SystemFont Kind, int Pixels)
-{
+QFont PixelFont(QFontDatabase::SystemFont Kind, int Pixels) {
     QFont F = QFontDatabase::systemFont(Kind);
     F.setPixelSize(Pixels);
     return F;
 }
 
-void MakeWhiteList(QListWidget* List, const QFont& Font, int ItemHeight)
-{
+void MakeWhiteList(QListWidget* List, const QFont& Font, int ItemHeight) {
     QPalette P = List->palette();
     P.setColor(QPalette::Base, Qt::white);
     P.setColor(QPalette::Text, Qt::black);
@@ -42,15 +39,13 @@ void MakeWhiteList(QListWidget* List, const QFont& Font, int ItemHeight)
     List->setItemDelegate(new TFixedRowDelegate(ItemHeight, List));
 }
 
-QLabel* MakeLabel(QWidget* Parent, int X, int Y, int W, int H, const QString& Text)
-{
+QLabel* MakeLabel(QWidget* Parent, int X, int Y, int W, int H, const QString& Text) {
     auto* Label = new QLabel(Text, Parent);
     Label->setGeometry(X, Y, W, H);
     return Label;
 }
 
-QPushButton* MakeBitBtn(QWidget* Parent, int X, QStyle::StandardPixmap Icon, const char* Hint)
-{
+QPushButton* MakeBitBtn(QWidget* Parent, int X, QStyle::StandardPixmap Icon, const char* Hint) {
     auto* Button = new QPushButton(Parent);
     Button->setGeometry(X, 6, 75, 63);
     Button->setIcon(Parent->style()->standardIcon(Icon));

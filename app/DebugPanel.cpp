@@ -10,8 +10,7 @@
 
 namespace zorsd {
 
-TDebugPanel::TDebugPanel(QSplitter* Splitter) : QWidget(Splitter), FSplitter(Splitter)
-{
+TDebugPanel::TDebugPanel(QSplitter* Splitter) : QWidget(Splitter), FSplitter(Splitter) {
     setObjectName("PanelDebug");
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
@@ -33,8 +32,7 @@ void TDebugPanel::Clear() { FListBox1->clear(); }
 
 // Hide the splitter before the panel and show it after, so that it stays on
 // the panel's left side.
-void TDebugPanel::Toggle()
-{
+void TDebugPanel::Toggle() {
     if (!isHidden()) {
         FWidth = width();
         FSplitter->handle(1)->hide();

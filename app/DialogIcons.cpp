@@ -134,8 +134,10 @@ void CentreOverOwner(QWidget* Dialog, QWidget* Owner) {
     QScreen* screen = Owner ? Owner->window()->screen() : QGuiApplication::primaryScreen();
     const QRect desk = screen ? screen->availableGeometry() : QRect();
     QRect area;
-    if (Owner) area = Owner->window()->frameGeometry();
-    else area = desk;
+    if (Owner)
+        area = Owner->window()->frameGeometry();
+    else
+        area = desk;
     if (!area.isValid()) return;
     const QSize size = Dialog->frameGeometry().size();
     int x = area.x() + (area.width() - size.width()) / 2;

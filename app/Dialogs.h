@@ -10,9 +10,9 @@ class QWidget;
 namespace zorsd {
 
 struct TFileDialogOptions {
-    QString Title;            // empty: the toolkit's default title
-    QString Filter;           // e.g. "Файловая система ZOR (*.zrs)"
-    QString DefaultSuffix;    // e.g. "zrs"
+    QString Title;         // empty: the toolkit's default title
+    QString Filter;        // e.g. "Файловая система ZOR (*.zrs)"
+    QString DefaultSuffix; // e.g. "zrs"
 };
 
 class TDialogs {

@@ -17,8 +17,7 @@ constexpr int DrivePathRole = Qt::UserRole;
 
 } // namespace
 
-TDrivePanel::TDrivePanel(QWidget* Parent) : QFrame(Parent)
-{
+TDrivePanel::TDrivePanel(QWidget* Parent) : QFrame(Parent) {
     setFrameShape(QFrame::StyledPanel);
     setFixedHeight(169);
     FListBoxDisk = new QListWidget(this);
@@ -39,34 +38,28 @@ TDrivePanel::TDrivePanel(QWidget* Parent) : QFrame(Parent)
     connect(FListBoxDisk, &QListWidget::itemClicked, this, [this] { emit DriveChosen(); });
     // Keyboard moves in the drive list choose too; mouse presses wait for the click.
     connect(FListBoxDisk, &QListWidget::currentRowChanged, this, [this] {
-        if (!FUpdating && QApplication::mouseButtons() == Qt::NoButton)
-            emit DriveChosen();
+        if (!FUpdating && QApplication::mouseButtons() == Qt::NoButton) emit DriveChosen();
     });
 }
 
-void TDrivePanel::SetDrives(const std::vector<std::pair<QString, QString>>& Drives, int Current)
-{
+void TDrivePanel::SetDrives(const std::vector<std::pair<QString, QString>>& Drives, int Current) {
     FUpdating = true;
     FListBoxDisk->clear();
     for (int Row = 0; Row < static_cast<int>(Drives.size()); ++Row) {
         auto* Item = new QListWidgetItem(Drives[Row].first, FListBoxDisk);
         Item->setData(DrivePathRole, Drives[Row].second);
-        if (Row == Current)
-            FListBoxDisk->setCurrentItem(Item);
+        if (Row == Current) FListBoxDisk->setCurrentItem(Item);
     }
     FUpdating = false;
 }
 
-QString TDrivePanel::ChosenPath() const
-{
+QString TDrivePanel::ChosenPath() const {
     QListWidgetItem* Item = FListBoxDisk->currentItem();
-    if (!Item || !Item->isSelected())
-        return QString();
+    if (!Item || !Item->isSelected()) return QString();
     return Item->data(DrivePathRole).toString();
 }
 
-bool TDrivePanel::MakeCurrent(const QString& Path)
-{
+bool TDrivePanel::MakeCurrent(const QString& Path) {
     for (int Row = 0; Row < FListBoxDisk->count(); ++Row) {
         if (FListBoxDisk->item(Row)->data(DrivePathRole).toString() == Path) {
             FUpdating = true;
@@ -78,15 +71,13 @@ bool TDrivePanel::MakeCurrent(const QString& Path)
     return false;
 }
 
-void TDrivePanel::ClearGeometry()
-{
+void TDrivePanel::ClearGeometry() {
     for (QLabel* Label :
          {FLabelCylinders, FLabelTracksPerCylinder, FLabelSectorsPerTrack, FLabelBytesPerSector, FLabelDiskSize})
         Label->clear();
 }
 
-void TDrivePanel::ShowGeometry(const TCardChoice& Choice)
-{
+void TDrivePanel::ShowGeometry(const TCardChoice& Choice) {
     FLabelCylinders->setText(QString::fromStdString(Choice.LabelCylinders));
     FLabelTracksPerCylinder->setText(QString::fromStdString(Choice.LabelTracksPerCylinder));
     FLabelSectorsPerTrack->setText(QString::fromStdString(Choice.LabelSectorsPerTrack));
@@ -94,8 +85,7 @@ void TDrivePanel::ShowGeometry(const TCardChoice& Choice)
     FLabelDiskSize->setText(QString::fromStdString(Choice.LabelDiskSize));
 }
 
-void TDrivePanel::StartProgress(int Maximum)
-{
+void TDrivePanel::StartProgress(int Maximum) {
     FProgressBar1->setRange(0, Maximum);
     FProgressBar1->setValue(0);
     FProgressBar1->show();
@@ -103,8 +93,7 @@ void TDrivePanel::StartProgress(int Maximum)
 
 void TDrivePanel::SetProgress(int Value) { FProgressBar1->setValue(Value); }
 
-void TDrivePanel::StopProgress()
-{
+void TDrivePanel::StopProgress() {
     FProgressBar1->setValue(0);
     FProgressBar1->hide();
 }
@@ -113,13 +102,9 @@ void TDrivePanel::HideProgress() { FProgressBar1->hide(); }
 
 bool TDrivePanel::ProgressShown() const { return !FProgressBar1->isHidden(); }
 
-void TDrivePanel::Arrange()
-{
-    FProgressBar1->resize(width() - FProgressBar1->x() - 16, FProgressBar1->height());
-}
+void TDrivePanel::Arrange() { FProgressBar1->resize(width() - FProgressBar1->x() - 16, FProgressBar1->height()); }
 
-void TDrivePanel::resizeEvent(QResizeEvent* Event)
-{
+void TDrivePanel::resizeEvent(QResizeEvent* Event) {
     QFrame::resizeEvent(Event);
     Arrange();
 }

@@ -10,22 +10,18 @@ namespace zorsd {
 
 namespace {
 
-QLineEdit* Field(QWidget* Parent, const char* Placeholder, int Width)
-{
+QLineEdit* Field(QWidget* Parent, const char* Placeholder, int Width) {
     auto* Edit = new QLineEdit(Parent);
     Edit->setPlaceholderText(QString::fromUtf8(Placeholder));
     Edit->setClearButtonEnabled(true);
-    if (Width > 0)
-        Edit->setFixedWidth(Width);
+    if (Width > 0) Edit->setFixedWidth(Width);
     return Edit;
 }
 
 // A duration typed with a point or a comma; empty when nothing usable is there.
-std::optional<double> SecondsOf(const QString& Text, bool& Bad)
-{
+std::optional<double> SecondsOf(const QString& Text, bool& Bad) {
     QString T = Text.trimmed();
-    if (T.isEmpty())
-        return std::nullopt;
+    if (T.isEmpty()) return std::nullopt;
     T.replace(',', '.');
     bool Ok = false;
     const double V = T.toDouble(&Ok);
@@ -36,31 +32,23 @@ std::optional<double> SecondsOf(const QString& Text, bool& Bad)
     return V;
 }
 
-std::optional<uint32_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad)
-{
+std::optional<uint32_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad) {
     const QString T = Text.trimmed();
-    if (T.isEmpty())
-        return std::nullopt;
+    if (T.isEmpty()) return std::nullopt;
     auto Time = ParseDeviceTime(T.toStdString(), EndOfDay);
     Bad = !Time;
     return Time;
 }
 
-void Mark(QLineEdit* Edit, bool Bad)
-{
+void Mark(QLineEdit* Edit, bool Bad) {
     Edit->setStyleSheet(Bad ? QStringLiteral("QLineEdit { background: #ffd7d7; }") : QString());
 }
 
 } // namespace
 
 TFilterBar::TFilterBar(QWidget* Parent)
-    : QWidget(Parent),
-      FText(Field(this, "адрес или ПУ", 0)),
-      FFrom(Field(this, "2016-10-25 14:07", 150)),
-      FTo(Field(this, "2016-10-25", 150)),
-      FMinDuration(Field(this, "сек", 60)),
-      FMaxDuration(Field(this, "сек", 60))
-{
+    : QWidget(Parent), FText(Field(this, "адрес или ПУ", 0)), FFrom(Field(this, "2016-10-25 14:07", 150)),
+      FTo(Field(this, "2016-10-25", 150)), FMinDuration(Field(this, "сек", 60)), FMaxDuration(Field(this, "сек", 60)) {
     setObjectName(QStringLiteral("FilterBar"));
     FText->setMinimumWidth(140);
     auto* Layout = new QHBoxLayout(this);
@@ -86,8 +74,7 @@ TFilterBar::TFilterBar(QWidget* Parent)
         connect(Edit, &QLineEdit::textChanged, this, [this] { Changed(); });
 }
 
-TRecordFilter TFilterBar::Filter() const
-{
+TRecordFilter TFilterBar::Filter() const {
     TRecordFilter F;
     F.Text = FText->text().trimmed().toStdString();
     bool Bad = false;
@@ -107,8 +94,7 @@ TRecordFilter TFilterBar::Filter() const
 
 void TFilterBar::Changed() { emit FilterChanged(Filter()); }
 
-void TFilterBar::Clear()
-{
+void TFilterBar::Clear() {
     for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration}) {
         const QSignalBlocker Quiet(Edit);
         Edit->clear();
@@ -116,14 +102,12 @@ void TFilterBar::Clear()
     Changed();
 }
 
-void TFilterBar::FocusText()
-{
+void TFilterBar::FocusText() {
     FText->setFocus();
     FText->selectAll();
 }
 
-void TFilterBar::keyPressEvent(QKeyEvent* Event)
-{
+void TFilterBar::keyPressEvent(QKeyEvent* Event) {
     if (Event->key() == Qt::Key_Escape) {
         Clear();
         Event->accept();

@@ -13,8 +13,7 @@ namespace zorsd {
 
 namespace {
 
-QAction* AddItem(QMenu* Menu, const char* Caption, QObject* Context, std::function<void()> Handler)
-{
+QAction* AddItem(QMenu* Menu, const char* Caption, QObject* Context, std::function<void()> Handler) {
     QAction* Action = Menu->addAction(QString::fromUtf8(Caption));
     QObject::connect(Action, &QAction::triggered, Context, [Handler] { Handler(); });
     return Action;
@@ -22,8 +21,7 @@ QAction* AddItem(QMenu* Menu, const char* Caption, QObject* Context, std::functi
 
 } // namespace
 
-TMainMenus::TMainMenus(TFormMainSd* Form) : FForm(Form)
-{
+TMainMenus::TMainMenus(TFormMainSd* Form) : FForm(Form) {
     TFormMainSd* F = Form;
     QMenuBar* Bar = Form->menuBar();
     QMenu* File = Bar->addMenu(QStringLiteral("Файл"));
@@ -78,8 +76,7 @@ TMainMenus::TMainMenus(TFormMainSd* Form) : FForm(Form)
     }
     QObject::connect(FPopupMenu1, &QMenu::aboutToShow, F, [this] {
         const QList<QAction*> Items = FPopupMenu1->actions();
-        for (int Style = 0; Style < Items.size(); ++Style)
-            Items[Style]->setChecked(Style == FForm->ViewStyle());
+        for (int Style = 0; Style < Items.size(); ++Style) Items[Style]->setChecked(Style == FForm->ViewStyle());
     });
 
     // The debug log's menu.
@@ -90,10 +87,8 @@ TMainMenus::TMainMenus(TFormMainSd* Form) : FForm(Form)
     AddItem(FPopupMenuDebug, "Прочитать заголовок сектора аудиозаписи...", F, [F] { F->pmAudioHdrClick(); });
 }
 
-void TMainMenus::SetCardCommandsEnabled(bool Enabled)
-{
-    for (QAction* Command : {FRead, FWriteFS, FReadFS, FSave, FArchive})
-        Command->setEnabled(Enabled);
+void TMainMenus::SetCardCommandsEnabled(bool Enabled) {
+    for (QAction* Command : {FRead, FWriteFS, FReadFS, FSave, FArchive}) Command->setEnabled(Enabled);
 }
 
 bool TMainMenus::AllDrives() const { return FAllDrives->isChecked(); }
@@ -104,10 +99,8 @@ bool TMainMenus::Hints() const { return FHints->isChecked(); }
 
 void TMainMenus::SetHints(bool On) { FHints->setChecked(On); }
 
-void TMainMenus::CheckSkin(const QString& Name)
-{
-    for (QAction* Action : FSkinMenu->actions())
-        Action->setChecked(Action->text() == Name);
+void TMainMenus::CheckSkin(const QString& Name) {
+    for (QAction* Action : FSkinMenu->actions()) Action->setChecked(Action->text() == Name);
 }
 
 void TMainMenus::PopupViewStyles(const QPoint& Global) { FPopupMenu1->popup(Global); }

@@ -18,8 +18,7 @@ const QString ResetPositionText = QStringLiteral("00:00/00:00");
 
 } // namespace
 
-TPlayPanel::TPlayPanel(QWidget* Parent) : QFrame(Parent)
-{
+TPlayPanel::TPlayPanel(QWidget* Parent) : QFrame(Parent) {
     setFrameShape(QFrame::StyledPanel);
     setFixedHeight(218);
     setProperty("HelpContext", 20);
@@ -52,8 +51,7 @@ TPlayPanel::TPlayPanel(QWidget* Parent) : QFrame(Parent)
     connect(FFrameWave1, &TFrameWave::PaintBoxMouseDown, this, [this](int X) { emit WaveMouseDown(X); });
 }
 
-QString TPlayPanel::FormatPlayTime(int Ms)
-{
+QString TPlayPanel::FormatPlayTime(int Ms) {
     const int Seconds = Ms / 1000;
     char Text[32];
     std::snprintf(Text, sizeof Text, "%02d:%02d", Seconds / 60, Seconds % 60);
@@ -62,38 +60,32 @@ QString TPlayPanel::FormatPlayTime(int Ms)
 
 void TPlayPanel::SetLength(int Ms) { FTrackBarPos->setMaximum(Ms); }
 
-void TPlayPanel::ShowPosition(int Position, int Length)
-{
+void TPlayPanel::ShowPosition(int Position, int Length) {
     // No blanks around '/' while playing, blanks in the caption before: both as designed.
     FLabelPos->setText(FormatPlayTime(Position) + "/" + FormatPlayTime(Length));
     FTrackBarPos->setValue(Position);
     FFrameWave1->SetPlayPosition(Position);
 }
 
-void TPlayPanel::ResetPosition()
-{
+void TPlayPanel::ResetPosition() {
     FTrackBarPos->setValue(0);
     FFrameWave1->SetPlayPosition(0);
     FLabelPos->setText(ResetPositionText);
 }
 
-int TPlayPanel::MoveBar(int Ms)
-{
+int TPlayPanel::MoveBar(int Ms) {
     FTrackBarPos->setValue(Ms);
     return FTrackBarPos->value();
 }
 
-int TPlayPanel::MoveBarToPixel(int X)
-{
+int TPlayPanel::MoveBarToPixel(int X) {
     const int Width = FTrackBarPos->contentsRect().width();
-    if (Width <= 0)
-        return -1;
+    if (Width <= 0) return -1;
     const float Value = static_cast<float>(static_cast<double>(X) / Width * FTrackBarPos->maximum());
     return MoveBar(static_cast<int>(Value));
 }
 
-void TPlayPanel::LoadWave(const QString& RawFile, const QString& Hint)
-{
+void TPlayPanel::LoadWave(const QString& RawFile, const QString& Hint) {
     FFrameWave1->LoadWaveFile(RawFile);
     FFrameWave1->update();
     FFrameWave1->setToolTip(Hint);
@@ -105,8 +97,7 @@ int TPlayPanel::WaveEnvelopeCount() const { return FFrameWave1->EnvelopeCount();
 
 int TPlayPanel::WavePositionAt(int X) const { return FFrameWave1->PixelToPosition(X); }
 
-void TPlayPanel::Arrange()
-{
+void TPlayPanel::Arrange() {
     const int PlayWidth = width();
     FTrackBarPos->resize(PlayWidth - 350, FTrackBarPos->height());
     FLabelPos->move(FTrackBarPos->x() + FTrackBarPos->width() / 2 - FLabelPos->width() / 2, FLabelPos->y());
@@ -116,14 +107,12 @@ void TPlayPanel::Arrange()
     FBitBtnSave->move(PlayWidth - (849 - 757), FBitBtnSave->y());
 }
 
-void TPlayPanel::resizeEvent(QResizeEvent* Event)
-{
+void TPlayPanel::resizeEvent(QResizeEvent* Event) {
     QFrame::resizeEvent(Event);
     Arrange();
 }
 
-bool TPlayPanel::eventFilter(QObject* Watched, QEvent* Event)
-{
+bool TPlayPanel::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == FTrackBarPos) {
         switch (Event->type()) {
         case QEvent::MouseButtonPress:
@@ -132,12 +121,10 @@ bool TPlayPanel::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         case QEvent::MouseMove: {
             auto* Mouse = static_cast<QMouseEvent*>(Event);
-            if (Mouse->buttons() & Qt::LeftButton)
-                emit PositionBarMouseDown(static_cast<int>(Mouse->position().x()));
+            if (Mouse->buttons() & Qt::LeftButton) emit PositionBarMouseDown(static_cast<int>(Mouse->position().x()));
             return true;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return QFrame::eventFilter(Watched, Event);

@@ -23,10 +23,10 @@ public:
     // "mm:ss" of a time in milliseconds.
     static QString FormatPlayTime(int Ms);
 
-    void SetLength(int Ms);                        // the position bar's end
-    void ShowPosition(int Position, int Length);   // time text, bar and waveform
-    void ResetPosition();                          // all back to the start, "00:00/00:00"
-    int MoveBar(int Ms);                           // returns where the bar stands (it clamps)
+    void SetLength(int Ms);                      // the position bar's end
+    void ShowPosition(int Position, int Length); // time text, bar and waveform
+    void ResetPosition();                        // all back to the start, "00:00/00:00"
+    int MoveBar(int Ms);                         // returns where the bar stands (it clamps)
     // Moves the bar to the mouse's X and returns where it stands; -1 when the
     // bar has no width yet.
     int MoveBarToPixel(int X);

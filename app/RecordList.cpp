@@ -21,7 +21,6 @@ namespace zorsd {
 
 namespace {
 
-
 struct TColumn {
     const char* Title;
     int Width;
@@ -38,8 +37,7 @@ const TColumn Columns[] = {
 };
 
 // The speaker picture of every row, drawn once at the two sizes the views use.
-QPixmap SpeakerPixmap(int Size)
-{
+QPixmap SpeakerPixmap(int Size) {
     QPixmap Pix(Size, Size);
     Pix.fill(Qt::transparent);
     QPainter P(&Pix);
@@ -64,8 +62,7 @@ QPixmap SpeakerPixmap(int Size)
     return Pix;
 }
 
-QIcon SpeakerIcon()
-{
+QIcon SpeakerIcon() {
     QIcon Icon;
     Icon.addPixmap(SpeakerPixmap(48));
     Icon.addPixmap(SpeakerPixmap(16));
@@ -82,8 +79,7 @@ public:
         : TView(Parent), FOnRelease(std::move(OnRelease)) {}
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* Event) override
-    {
+    void mouseReleaseEvent(QMouseEvent* Event) override {
         TView::mouseReleaseEvent(Event);
         FOnRelease();
     }
@@ -95,15 +91,12 @@ private:
 } // namespace
 
 TRecordList::TRecordList(QWidget* Parent)
-    : QStackedWidget(Parent),
-      FModel(new QStandardItemModel(0, std::size(Columns), this)),
+    : QStackedWidget(Parent), FModel(new QStandardItemModel(0, std::size(Columns), this)),
       FProxy(new TRecordProxy(this)),
       FIconView(new TReleaseReportingView<QListView>(this, [this] { ReportRelease(); })),
-      FReportView(new TReleaseReportingView<QTableView>(this, [this] { ReportRelease(); })),
-      FSpeaker(SpeakerIcon()),
+      FReportView(new TReleaseReportingView<QTableView>(this, [this] { ReportRelease(); })), FSpeaker(SpeakerIcon()),
       FKeyReleases(new THeldKeyRelease(
-          this, [this](int Key, Qt::KeyboardModifiers Modifiers) { emit KeyReleased(Key, Modifiers); }))
-{
+          this, [this](int Key, Qt::KeyboardModifiers Modifiers) { emit KeyReleased(Key, Modifiers); })) {
     for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) {
         auto* Item = new QStandardItem(QString::fromUtf8(Columns[C].Title));
         Item->setTextAlignment(Columns[C].Align);
@@ -117,7 +110,8 @@ TRecordList::TRecordList(QWidget* Parent)
     FSelection = FReportView->selectionModel();
     FIconView->setSelectionModel(FSelection);
 
-    for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(FIconView), static_cast<QAbstractItemView*>(FReportView)}) {
+    for (QAbstractItemView* View :
+         {static_cast<QAbstractItemView*>(FIconView), static_cast<QAbstractItemView*>(FReportView)}) {
         View->setSelectionMode(QAbstractItemView::ExtendedSelection);
         View->setSelectionBehavior(QAbstractItemView::SelectRows);
         View->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -135,8 +129,7 @@ TRecordList::TRecordList(QWidget* Parent)
     FReportView->horizontalHeader()->setSectionsClickable(true);
     FReportView->horizontalHeader()->setSortIndicatorShown(false);
     connect(FReportView->horizontalHeader(), &QHeaderView::sectionClicked, this, &TRecordList::HeaderClicked);
-    for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C)
-        FReportView->setColumnWidth(C, Columns[C].Width);
+    for (int C = 0; C < static_cast<int>(std::size(Columns)); ++C) FReportView->setColumnWidth(C, Columns[C].Width);
 
     FIconView->setUniformItemSizes(true);
     FIconView->setMovement(QListView::Static);
@@ -148,8 +141,7 @@ TRecordList::TRecordList(QWidget* Parent)
     SetViewStyle(vsReport);
 }
 
-void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems, int Slot)
-{
+void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const QStringList& SubItems, int Slot) {
     QList<QStandardItem*> Row;
     auto* First = new QStandardItem(FSpeaker, Caption);
     First->setData(QByteArray(reinterpret_cast<const char*>(Header52), 52), RecordHeaderRole);
@@ -169,8 +161,7 @@ int TRecordList::Count() const { return FProxy->rowCount(); }
 
 int TRecordList::TotalCount() const { return FModel->rowCount(); }
 
-std::vector<TRecordRow> TRecordList::AllRows() const
-{
+std::vector<TRecordRow> TRecordList::AllRows() const {
     std::vector<TRecordRow> Rows;
     for (int Row = 0; Row < FModel->rowCount(); ++Row) {
         const QStandardItem* Item = FModel->item(Row, 0);
@@ -182,84 +173,68 @@ std::vector<TRecordRow> TRecordList::AllRows() const
     return Rows;
 }
 
-void TRecordList::SetFilter(const TRecordFilter& Filter)
-{
+void TRecordList::SetFilter(const TRecordFilter& Filter) {
     FProxy->SetFilter(Filter);
     emit RowsShownChanged();
 }
 
 bool TRecordList::Filtered() const { return !FProxy->Filter().IsEmpty(); }
 
-void TRecordList::SortByColumn(int Column, Qt::SortOrder Order)
-{
+void TRecordList::SortByColumn(int Column, Qt::SortOrder Order) {
     QHeaderView* Header = FReportView->horizontalHeader();
     Header->setSortIndicatorShown(Column >= 0);
-    if (Column >= 0)
-        Header->setSortIndicator(Column, Order);
+    if (Column >= 0) Header->setSortIndicator(Column, Order);
     FProxy->sort(Column, Order); // -1: the order rows were added in
 }
 
 int TRecordList::SortColumn() const { return FProxy->sortColumn(); }
 
-void TRecordList::HeaderClicked(int Column)
-{
+void TRecordList::HeaderClicked(int Column) {
     const bool Again = FProxy->sortColumn() == Column && FProxy->sortOrder() == Qt::AscendingOrder;
     SortByColumn(Column, Again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 int TRecordList::SelectedCount() const { return static_cast<int>(FSelection->selectedRows(0).size()); }
 
-bool TRecordList::IsSelected(int Row) const
-{
+bool TRecordList::IsSelected(int Row) const {
     return Row >= 0 && Row < Count() && FSelection->isRowSelected(Row, QModelIndex());
 }
 
-int TRecordList::CurrentRow() const
-{
+int TRecordList::CurrentRow() const {
     for (int R = 0; R < Count(); ++R)
-        if (FSelection->isRowSelected(R, QModelIndex()))
-            return R;
+        if (FSelection->isRowSelected(R, QModelIndex())) return R;
     return -1;
 }
 
-std::array<uint8_t, 52> TRecordList::Header(int Row) const
-{
+std::array<uint8_t, 52> TRecordList::Header(int Row) const {
     std::array<uint8_t, 52> Result{};
-    if (Row < 0 || Row >= Count())
-        return Result;
+    if (Row < 0 || Row >= Count()) return Result;
     QByteArray Bytes = FProxy->index(Row, 0).data(RecordHeaderRole).toByteArray();
     std::copy_n(Bytes.constData(), std::min<qsizetype>(Bytes.size(), 52), Result.begin());
     return Result;
 }
 
-QString TRecordList::Text(int Row, int Column) const
-{
+QString TRecordList::Text(int Row, int Column) const {
     return FProxy->index(Row, Column).data(Qt::DisplayRole).toString();
 }
 
-void TRecordList::SelectRow(int Row)
-{
-    if (Row < 0 || Row >= Count())
-        return;
+void TRecordList::SelectRow(int Row) {
+    if (Row < 0 || Row >= Count()) return;
     QModelIndex Index = FProxy->index(Row, 0);
     FSelection->select(Index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FSelection->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
 }
 
-void TRecordList::SelectAll()
-{
-    if (Count() == 0)
-        return;
+void TRecordList::SelectAll() {
+    if (Count() == 0) return;
     QItemSelection All(FProxy->index(0, 0), FProxy->index(Count() - 1, FProxy->columnCount() - 1));
     FSelection->select(All, QItemSelectionModel::Select);
 }
 
 void TRecordList::ClearSelection() { FSelection->clearSelection(); }
 
-void TRecordList::SetViewStyle(int Style)
-{
-    if (Style < vsIcon || Style > vsReport)
-        Style = vsReport;
+void TRecordList::SetViewStyle(int Style) {
+    if (Style < vsIcon || Style > vsReport) Style = vsReport;
     FStyle = Style;
     bool HadFocus = ActiveView()->hasFocus();
     // Wide enough for the longest caption a header can give (its number is
@@ -284,16 +259,14 @@ void TRecordList::SetViewStyle(int Style)
         FIconView->setFlow(QListView::TopToBottom);
         FIconView->setGridSize(QSize(std::max(150, Caption + 40), 24));
         break;
-    default:
-        break;
+    default: break;
     }
     if (Style != vsReport) {
         FIconView->setMovement(QListView::Static);
         FIconView->setWrapping(true);
     }
     setCurrentWidget(Style == vsReport ? static_cast<QWidget*>(FReportView) : FIconView);
-    if (HadFocus)
-        ActiveView()->setFocus();
+    if (HadFocus) ActiveView()->setFocus();
 }
 
 QWidget* TRecordList::ActiveView() const { return currentWidget() ? currentWidget() : FReportView; }
@@ -301,8 +274,7 @@ QWidget* TRecordList::ActiveView() const { return currentWidget() ? currentWidge
 // X delivers a double click as press, release, press, double click, release:
 // the last release belongs to the double click and is no click of its own
 // (it would stop the playback that the double click has just started).
-void TRecordList::ReportRelease()
-{
+void TRecordList::ReportRelease() {
     if (FInDoubleClick) {
         FInDoubleClick = false;
         return;
@@ -312,8 +284,7 @@ void TRecordList::ReportRelease()
 
 // Clicks anywhere in the rows area count (also on empty space, which clears
 // the selection); they are reported by the views once the selection is settled.
-bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
-{
+bool TRecordList::eventFilter(QObject* Watched, QEvent* Event) {
     bool IsViewport = Watched == FIconView->viewport() || Watched == FReportView->viewport();
     switch (Event->type()) {
     case QEvent::MouseButtonPress:
@@ -329,15 +300,12 @@ bool TRecordList::eventFilter(QObject* Watched, QEvent* Event)
         }
         break;
     case QEvent::KeyPress:
-        if (!IsViewport)
-            FKeyReleases->Pressed(static_cast<QKeyEvent*>(Event));
+        if (!IsViewport) FKeyReleases->Pressed(static_cast<QKeyEvent*>(Event));
         break;
     case QEvent::KeyRelease:
-        if (!IsViewport)
-            FKeyReleases->Released(static_cast<QKeyEvent*>(Event));
+        if (!IsViewport) FKeyReleases->Released(static_cast<QKeyEvent*>(Event));
         break;
-    default:
-        break;
+    default: break;
     }
     return QStackedWidget::eventFilter(Watched, Event);
 }

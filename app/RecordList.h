@@ -46,7 +46,7 @@ public:
     int CurrentRow() const; // first selected row in list order, -1 when none
     std::array<uint8_t, 52> Header(int Row) const;
     QString Text(int Row, int Column) const; // column 0 is the caption
-    void SelectRow(int Row);                  // adds the row to the selection
+    void SelectRow(int Row);                 // adds the row to the selection
     void SelectAll();
     void ClearSelection();
 
@@ -67,7 +67,7 @@ public:
     QTableView* ReportView() const { return FReportView; }
 
 signals:
-    void Clicked();        // a mouse click anywhere in the rows area (not the end of a double click)
+    void Clicked(); // a mouse click anywhere in the rows area (not the end of a double click)
     void DoubleClicked();
     // A real key release, not one of a held key's repeats; it comes once the
     // events that followed the release have shown it was no repeat (see

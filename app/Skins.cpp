@@ -11,7 +11,7 @@ namespace {
 
 struct TSkin {
     const char* Name;
-    const char* Style;  // Qt style key
+    const char* Style; // Qt style key
     QRgb Window, Base, Text, Button, Highlight, HighlightedText;
 };
 
@@ -23,16 +23,13 @@ const TSkin Skins[] = {
     {"Classic", "Windows", 0xd4d0c8, 0xffffff, 0x000000, 0xd4d0c8, 0x0a246a, 0xffffff},
 };
 
-const TSkin* FindSkin(const QString& Name)
-{
+const TSkin* FindSkin(const QString& Name) {
     for (const TSkin& S : Skins)
-        if (Name == QLatin1String(S.Name))
-            return &S;
+        if (Name == QLatin1String(S.Name)) return &S;
     return nullptr;
 }
 
-QPalette MakePalette(const TSkin& S)
-{
+QPalette MakePalette(const TSkin& S) {
     QPalette P;
     P.setColor(QPalette::Window, S.Window);
     P.setColor(QPalette::WindowText, S.Text);
@@ -58,23 +55,18 @@ QPalette MakePalette(const TSkin& S)
 
 } // namespace
 
-QStringList SkinNames()
-{
+QStringList SkinNames() {
     QStringList Names;
-    for (const TSkin& S : Skins)
-        Names << QString::fromLatin1(S.Name);
+    for (const TSkin& S : Skins) Names << QString::fromLatin1(S.Name);
     return Names;
 }
 
 bool IsSkinName(const QString& Name) { return FindSkin(Name) != nullptr; }
 
-QString ApplySkin(const QString& Name)
-{
+QString ApplySkin(const QString& Name) {
     const TSkin* Skin = FindSkin(Name);
-    if (!Skin)
-        Skin = FindSkin(DefaultSkinName);
-    if (QStyle* Style = QStyleFactory::create(QString::fromLatin1(Skin->Style)))
-        QApplication::setStyle(Style);
+    if (!Skin) Skin = FindSkin(DefaultSkinName);
+    if (QStyle* Style = QStyleFactory::create(QString::fromLatin1(Skin->Style))) QApplication::setStyle(Style);
     QApplication::setPalette(MakePalette(*Skin));
     return QString::fromLatin1(Skin->Name);
 }

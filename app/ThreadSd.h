@@ -77,7 +77,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::function<void()> FPending; // guarded by FMutex
-    bool FCallDone = false;          // guarded by FMutex
+    bool FCallDone = false;         // guarded by FMutex
 };
 
 // The window's workers: at most one running, and those stopped from inside

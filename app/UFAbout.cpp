@@ -22,8 +22,8 @@ QLabel* LabelAt(QWidget* Parent, const char* Name, const QString& Text, int X, i
 } // namespace
 
 TFormAboutBox::TFormAboutBox(QWidget* Owner)
-    : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {
     setObjectName("FormAboutBox");
     setWindowTitle(QString::fromUtf8("О программе"));
     setFont(DesignFont(16));

@@ -18,10 +18,10 @@ public:
 
     explicit TFormInpText(QWidget* Owner);
 
-    QFrame* sPanel1 = nullptr;     // the prompt and the edit
-    QLabel* Label1 = nullptr;    // the prompt
-    QLineEdit* Edit1 = nullptr;  // the text
-    QFrame* sPanel2 = nullptr;     // the button bar
+    QFrame* sPanel1 = nullptr;      // the prompt and the edit
+    QLabel* Label1 = nullptr;       // the prompt
+    QLineEdit* Edit1 = nullptr;     // the text
+    QFrame* sPanel2 = nullptr;      // the button bar
     QPushButton* sBitBtn = nullptr; // "    ОК", the default button
 
 protected:

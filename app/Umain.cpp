@@ -48,8 +48,7 @@ const char* const Section = "FormMainSd";
 } // namespace
 
 TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
-    : QMainWindow(Owner), FServices(Services)
-{
+    : QMainWindow(Owner), FServices(Services) {
     setObjectName(Section);
     setWindowTitle(QStringLiteral("SDHC карта ZOR"));
     setProperty("HelpContext", 1);
@@ -78,8 +77,7 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     // The class font above does not reach menus made already, nor the menu
     // bar, which takes the window's font: the window's own menus get it here.
     menuBar()->setFont(MenuFont);
-    for (QMenu* Menu : findChildren<QMenu*>())
-        Menu->setFont(MenuFont);
+    for (QMenu* Menu : findChildren<QMenu*>()) Menu->setFont(MenuFont);
 
     // The designed client area at the screen's top left; the menu bar sits
     // inside a Qt main window, so it is added to the height.
@@ -92,8 +90,7 @@ TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     qApp->installEventFilter(this);
 }
 
-TFormMainSd::~TFormMainSd()
-{
+TFormMainSd::~TFormMainSd() {
     // A worker still running must not reach a window being torn down.
     FJob.reset();
     FScans.reset();
@@ -104,8 +101,7 @@ ThreadSd* TFormMainSd::ScanThread() const { return FScans->Current(); }
 // The window's frame: the drive panel on top, the recording list and the
 // debug log side by side in the middle, the play panel and the status bar
 // below. Each part builds its own inside.
-void TFormMainSd::BuildLayout()
-{
+void TFormMainSd::BuildLayout() {
     auto* Central = new QWidget(this);
     auto* Column = new QVBoxLayout(Central);
     Column->setContentsMargins(0, 0, 0, 0);
@@ -144,8 +140,7 @@ void TFormMainSd::BuildLayout()
     StatusBar1->setSizeGripEnabled(true);
     for (int I = 0; I < 3; ++I) {
         FStatusPanels[I] = new QLabel(StatusBar1);
-        if (I < 2)
-            FStatusPanels[I]->setFixedWidth(200);
+        if (I < 2) FStatusPanels[I]->setFixedWidth(200);
         StatusBar1->addWidget(FStatusPanels[I], I < 2 ? 0 : 1);
     }
 
@@ -154,8 +149,7 @@ void TFormMainSd::BuildLayout()
 }
 
 // What each part reports goes to the window's handler of that name.
-void TFormMainSd::ConnectParts()
-{
+void TFormMainSd::ConnectParts() {
     connect(FPosUpdateTimer, &QTimer::timeout, this, [this] { PosUpdateTimerTimer(); });
     connect(FPanelPlay, &TPlayPanel::PlayClicked, this, [this] { BitBtnPlayClick(); });
     connect(FPanelPlay, &TPlayPanel::StopClicked, this, [this] { BitBtnStopClick(); });
@@ -181,8 +175,7 @@ void TFormMainSd::ConnectParts()
     });
 }
 
-void TFormMainSd::FormCreate()
-{
+void TFormMainSd::FormCreate() {
     OpenSettings("ZorSD.ini");
     TBoundsAdapter Bounds(this);
     RestoreFormPlacement(&Bounds);
@@ -200,19 +193,17 @@ void TFormMainSd::FormCreate()
     FillDriveList();
     StartDriveWatch();
     // Cards named on the command line: the first one is taken at once.
-    if (!FServices.ImagePaths.isEmpty())
-        AddImagePath(FServices.ImagePaths.front());
+    if (!FServices.ImagePaths.isEmpty()) AddImagePath(FServices.ImagePaths.front());
 
     FStartedUp = true;
     // Closed from the message loop, so that the close of the last window ends it.
     if (FCloseWaiting)
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-void TFormMainSd::FormClose()
-{
-    if (FClosed)
-        return;
+void TFormMainSd::FormClose() {
+    if (FClosed) return;
     FClosed = true;
     // The scan's end steps, which run during the wait, prepare the first row
     // again: the work files go once the scan has stopped.
@@ -235,8 +226,7 @@ void TFormMainSd::FormClose()
     }
 }
 
-void TFormMainSd::closeEvent(QCloseEvent* Event)
-{
+void TFormMainSd::closeEvent(QCloseEvent* Event) {
     if (!FStartedUp) {
         FCloseWaiting = true;
         Event->ignore();
@@ -246,8 +236,7 @@ void TFormMainSd::closeEvent(QCloseEvent* Event)
     Event->accept();
 }
 
-void TFormMainSd::resizeEvent(QResizeEvent* Event)
-{
+void TFormMainSd::resizeEvent(QResizeEvent* Event) {
     QMainWindow::resizeEvent(Event);
     FormResize();
 }
@@ -257,14 +246,12 @@ void TFormMainSd::keyPressEvent(QKeyEvent* Event) { QMainWindow::keyPressEvent(E
 // Only what must be seen for every control of the window: key presses
 // (whichever control has the focus) and tooltips (whichever control is under
 // the mouse).
-bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event)
-{
+bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event) {
     auto* Widget = Watched->isWidgetType() ? static_cast<QWidget*>(Watched) : nullptr;
     switch (Event->type()) {
     case QEvent::KeyPress: {
         auto* Key = static_cast<QKeyEvent*>(Event);
-        if (!FKeyPreview.FirstSight(this, Widget, Key))
-            break;
+        if (!FKeyPreview.FirstSight(this, Widget, Key)) break;
         if (WindowKeyCommand(Key) == TKeyCommand::Help) {
             ShowHelp();
             return true;
@@ -273,45 +260,35 @@ bool TFormMainSd::eventFilter(QObject* Watched, QEvent* Event)
         break;
     }
     case QEvent::ToolTip:
-        if (Widget && Widget->window() == this && !FHintsOn)
-            return true;
+        if (Widget && Widget->window() == this && !FHintsOn) return true;
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-void TFormMainSd::ApplyHints(bool On)
-{
+void TFormMainSd::ApplyHints(bool On) {
     FHintsOn = On;
-    if (!On)
-        QToolTip::hideText();
+    if (!On) QToolTip::hideText();
 }
 
-void TFormMainSd::SetSkinName(const QString& Name)
-{
+void TFormMainSd::SetSkinName(const QString& Name) {
     FSkinName = ApplySkin(Name);
     // A style change while the window is on screen can leave parts unpainted.
-    for (QWidget* Widget : QApplication::allWidgets())
-        Widget->update();
-    if (FMenus)
-        FMenus->CheckSkin(FSkinName);
+    for (QWidget* Widget : QApplication::allWidgets()) Widget->update();
+    if (FMenus) FMenus->CheckSkin(FSkinName);
 }
 
-int TFormMainSd::HelpContextOf(const QWidget* Widget)
-{
+int TFormMainSd::HelpContextOf(const QWidget* Widget) {
     for (const QWidget* W = Widget; W; W = W->parentWidget()) {
         bool Ok = false;
         int Context = W->property("HelpContext").toInt(&Ok);
-        if (Ok && Context != 0)
-            return Context;
+        if (Ok && Context != 0) return Context;
     }
     return 1;
 }
 
-QString TFormMainSd::HelpTopicPath(int Context) const
-{
+QString TFormMainSd::HelpTopicPath(int Context) const {
     const char* Topic = "index.html";
     switch (Context) {
     case 10: Topic = "records.html"; break;
@@ -322,8 +299,7 @@ QString TFormMainSd::HelpTopicPath(int Context) const
     return HelpFile + "/" + QString::fromLatin1(Topic);
 }
 
-void TFormMainSd::ShowHelp()
-{
+void TFormMainSd::ShowHelp() {
     QWidget* Focus = QApplication::focusWidget();
     int Context = HelpContextOf(Focus && Focus->window() == this ? Focus : this);
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpTopicPath(Context)));

@@ -57,13 +57,13 @@ class ThreadSd;
 
 // What the window takes from the outside world; tests give their own.
 struct TMainWindowServices {
-    TDialogs* Dialogs = nullptr;          // null: RealDialogs()
-    TPlayer* Player = nullptr;            // null: the system's player (MakeSystemPlayer) owned by the window
-    std::string SysfsRoot = "/sys";       // drive enumeration root
-    std::string DevRoot = "/dev";         // where /dev/disk/by-label lives
+    TDialogs* Dialogs = nullptr;    // null: RealDialogs()
+    TPlayer* Player = nullptr;      // null: the system's player (MakeSystemPlayer) owned by the window
+    std::string SysfsRoot = "/sys"; // drive enumeration root
+    std::string DevRoot = "/dev";   // where /dev/disk/by-label lives
     std::string MountInfoPath = "/proc/self/mountinfo";
-    QStringList ImagePaths;               // card image files named on the command line
-    bool WatchDrives = true;              // follow drives inserted and removed (off for fixture trees)
+    QStringList ImagePaths;  // card image files named on the command line
+    bool WatchDrives = true; // follow drives inserted and removed (off for fixture trees)
 };
 
 inline constexpr int PlayStartMessage = 1426;
@@ -121,7 +121,7 @@ public:
     void D1Click();
 
     // --- keys (KeyRouting.cpp)
-    void FormKeyDown(const QKeyEvent* Event);      // the window sees every key press first
+    void FormKeyDown(const QKeyEvent* Event); // the window sees every key press first
     void ListView1KeyUp(int Key, Qt::KeyboardModifiers Shift);
     // The Latin letter of the physical key (Qt::Key_A..Key_Z) whatever the
     // input language, or 0 when the key is not a letter key.
@@ -129,16 +129,16 @@ public:
 
     // --- skins and help (Umain.cpp)
     QString SkinName() const { return FSkinName; }
-    void SetSkinName(const QString& Name);     // unknown names give "Calcium"
-    QString HelpFile;                          // the manual's folder, set by FormCreate
+    void SetSkinName(const QString& Name);           // unknown names give "Calcium"
+    QString HelpFile;                                // the manual's folder, set by FormCreate
     static int HelpContextOf(const QWidget* Widget); // 1, 10, 20 or 30
     QString HelpTopicPath(int Context) const;
-    void ShowHelp();                           // F1: topic of the focused control
+    void ShowHelp(); // F1: topic of the focused control
     bool HintsEnabled() const { return FHintsOn; }
 
     // --- player (UmainPlayer.cpp)
     void OpenPlayerFile(const QString& Name);
-    void PlayStart();                        // the queued start of PlayStartMessage
+    void PlayStart(); // the queued start of PlayStartMessage
     void PosUpdateTimerTimer();
     void BitBtnPlayClick();
     void BitBtnStopClick();
@@ -164,7 +164,7 @@ public:
     void pmAudioHdrClick();
 
     // Chosen card.
-    std::string DrivePath;  // stands for the drive letter
+    std::string DrivePath; // stands for the drive letter
     DISK_GEOMETRY Geometry{};
     int32_t TotalSectors = 0;
     std::string SaveFileName; // UTF-8 file name for saving the last extracted recording

@@ -22,8 +22,7 @@ void TFormMainSd::mAboutClick() { Dialogs().ShowAbout(this); }
 
 void TFormMainSd::D1Click() { close(); }
 
-void TFormMainSd::ListView1Click()
-{
+void TFormMainSd::ListView1Click() {
     if (FPanelTop->ProgressShown()) // a scan is running
         return;
     OpenPlayerFile(QString());
@@ -36,11 +35,9 @@ void TFormMainSd::ListView1Click()
     PrepareCurrentRecord();
 }
 
-void TFormMainSd::FormResize()
-{
+void TFormMainSd::FormResize() {
     // A panel just shown gets its size when the layout next runs; run it now.
-    if (centralWidget() && centralWidget()->layout())
-        centralWidget()->layout()->activate();
+    if (centralWidget() && centralWidget()->layout()) centralWidget()->layout()->activate();
     FPanelPlay->Arrange();
     FPanelTop->Arrange();
 }

@@ -20,8 +20,7 @@ const char* const ReservedLabel = "Зарезервировано системо
 
 // The entries the list shows, (text, path) each; Reserved is the entry that
 // is taken at once (-1: none).
-std::vector<std::pair<QString, QString>> TFormMainSd::ListedDrives(int& Reserved) const
-{
+std::vector<std::pair<QString, QString>> TFormMainSd::ListedDrives(int& Reserved) const {
     TDriveSource Source{FServices.SysfsRoot, FServices.DevRoot, FServices.MountInfoPath};
     std::vector<TDriveEntry> Entries = FilterDrives(EnumerateDrives(Source, FormatSettings), FMenus->AllDrives());
     // Card images and devices named by the user are always listed.
@@ -31,30 +30,25 @@ std::vector<std::pair<QString, QString>> TFormMainSd::ListedDrives(int& Reserved
     std::vector<std::pair<QString, QString>> Drives;
     Reserved = -1;
     for (const TDriveEntry& Drive : Entries) {
-        if (Drive.Size < 0 && Drive.Label == ReservedLabel)
-            Reserved = static_cast<int>(Drives.size());
+        if (Drive.Size < 0 && Drive.Label == ReservedLabel) Reserved = static_cast<int>(Drives.size());
         Drives.emplace_back(QString::fromStdString(Drive.Text),
                             QFile::decodeName(QByteArray::fromStdString(Drive.DrivePath)));
     }
     return Drives;
 }
 
-void TFormMainSd::FillDriveList()
-{
+void TFormMainSd::FillDriveList() {
     ResetRecordView();
     FPanelTop->ClearGeometry();
 
     int Current = -1;
     FListedDrives = ListedDrives(Current);
     FPanelTop->SetDrives(FListedDrives, Current);
-    if (Current >= 0)
-        ListBoxDiskClick();
+    if (Current >= 0) ListBoxDiskClick();
 }
 
-void TFormMainSd::StartDriveWatch()
-{
-    if (!FServices.WatchDrives || FDriveMonitor)
-        return;
+void TFormMainSd::StartDriveWatch() {
+    if (!FServices.WatchDrives || FDriveMonitor) return;
     FDriveMonitor = std::make_unique<TDriveMonitor>();
     if (FDriveMonitor->ChangeDescriptor() < 0) {
         FDriveMonitor.reset(); // nothing to watch here: the list stays as "Обновить" leaves it
@@ -70,19 +64,15 @@ void TFormMainSd::StartDriveWatch()
 // A card or reader came or went: the list is read again. The chosen card
 // stays chosen (its records and playback go on) while it is there; when it
 // is gone, its labels and records are cleared and the log says so.
-void TFormMainSd::DrivesChanged()
-{
-    if (FClosed)
-        return;
+void TFormMainSd::DrivesChanged() {
+    if (FClosed) return;
     int Reserved = -1;
     std::vector<std::pair<QString, QString>> Drives = ListedDrives(Reserved);
-    if (Drives == FListedDrives)
-        return;
+    if (Drives == FListedDrives) return;
     const QString Chosen = FPanelTop->ChosenPath();
     FListedDrives = std::move(Drives);
     FPanelTop->SetDrives(FListedDrives, -1);
-    if (Chosen.isEmpty() || FPanelTop->MakeCurrent(Chosen))
-        return;
+    if (Chosen.isEmpty() || FPanelTop->MakeCurrent(Chosen)) return;
     ResetRecordView();
     FPanelTop->ClearGeometry();
     FMenus->SetCardCommandsEnabled(false);
@@ -91,52 +81,44 @@ void TFormMainSd::DrivesChanged()
     TotalSectors = 0;
 }
 
-void TFormMainSd::ListBoxDiskClick()
-{
+void TFormMainSd::ListBoxDiskClick() {
     ResetRecordView();
     FPanelTop->ClearGeometry();
     FMenus->SetCardCommandsEnabled(false);
 
     const QString Chosen = FPanelTop->ChosenPath();
-    if (Chosen.isEmpty())
-        return;
+    if (Chosen.isEmpty()) return;
     DrivePath = QFile::encodeName(Chosen).toStdString();
     TotalSectors = 0;
 
     TCardChoice Choice = ChooseCard(DrivePath, FormatSettings);
-    for (const std::string& Line : Choice.Log)
-        AddDebugLine(Line);
+    for (const std::string& Line : Choice.Log) AddDebugLine(Line);
     if (Choice.GeometryRead) {
         Geometry = Choice.Geometry;
         FPanelTop->ShowGeometry(Choice);
         TotalSectors = Choice.TotalSectors;
         FMenus->SetCardCommandsEnabled(Choice.CommandsEnabled);
     }
-    if (TotalSectors != 0)
-        ButtonFindSDClick();
+    if (TotalSectors != 0) ButtonFindSDClick();
 }
 
 void TFormMainSd::mRenewClick() { FillDriveList(); }
 
 void TFormMainSd::mAllDrivesClick() { FillDriveList(); } // the action toggled its check mark
 
-void TFormMainSd::mOpenImageClick()
-{
+void TFormMainSd::mOpenImageClick() {
     QString Name;
     TFileDialogOptions Options{QStringLiteral("Открыть образ карты"),
-                         QStringLiteral("Образы карт (*.img *.bin *.raw);;Все файлы (*)"), QString()};
-    if (Dialogs().OpenFile(this, Options, Name) && !Name.isEmpty())
-        AddImagePath(Name);
+                               QStringLiteral("Образы карт (*.img *.bin *.raw);;Все файлы (*)"), QString()};
+    if (Dialogs().OpenFile(this, Options, Name) && !Name.isEmpty()) AddImagePath(Name);
 }
 
-void TFormMainSd::AddImagePath(const QString& Path)
-{
+void TFormMainSd::AddImagePath(const QString& Path) {
     if (!FServices.ImagePaths.contains(Path)) {
         FServices.ImagePaths << Path;
         FillDriveList();
     }
-    if (FPanelTop->MakeCurrent(Path))
-        ListBoxDiskClick();
+    if (FPanelTop->MakeCurrent(Path)) ListBoxDiskClick();
 }
 
 } // namespace zorsd

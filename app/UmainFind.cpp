@@ -19,22 +19,18 @@
 
 namespace zorsd {
 
-void TFormMainSd::mFilterClick()
-{
+void TFormMainSd::mFilterClick() {
     FFilterBar->show();
     FFilterBar->FocusText();
 }
 
-void TFormMainSd::mArchiveClick()
-{
-    if (DrivePath.empty() || (FJob && FJob->Running()))
-        return;
+void TFormMainSd::mArchiveClick() {
+    if (DrivePath.empty() || (FJob && FJob->Running())) return;
     const std::string Section = "FormMainSd";
-    QString Folder = SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "ArchivePath", "")) : QString();
-    if (!Dialogs().ChooseFolder(this, QStringLiteral("Выбор папки для архива карты"), Folder))
-        return;
-    if (SettingsFile)
-        SettingsFile->WriteString(Section, "ArchivePath", Folder.toStdString());
+    QString Folder =
+        SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "ArchivePath", "")) : QString();
+    if (!Dialogs().ChooseFolder(this, QStringLiteral("Выбор папки для архива карты"), Folder)) return;
+    if (SettingsFile) SettingsFile->WriteString(Section, "ArchivePath", Folder.toStdString());
 
     const TArchiveRequest Request{DrivePath, ArchiveCardName(DrivePath), QFile::encodeName(Folder).toStdString(),
                                   QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
@@ -44,10 +40,12 @@ void TFormMainSd::mArchiveClick()
     QPointer<TFormMainSd> Self(this);
     // Log lines of the worker reach the log on the window thread.
     const TDebugLog Log = [Self](const std::string& Line) {
-        QMetaObject::invokeMethod(Self, [Self, Line] {
-            if (Self)
-                Self->AddDebugLine(Line);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            Self,
+            [Self, Line] {
+                if (Self) Self->AddDebugLine(Line);
+            },
+            Qt::QueuedConnection);
     };
 
     FMenus->mArchive()->setEnabled(false);
@@ -56,15 +54,16 @@ void TFormMainSd::mArchiveClick()
         FMenus->mArchive()->setEnabled(TotalSectors != 0);
         const QString Where = QFile::decodeName(QByteArray::fromStdString(Result->Folder));
         if (Result->Folder.empty())
-            Dialogs().ShowErrorMessage(this, QStringLiteral("Не удалось создать папку архива: ") +
-                                                 QString::fromStdString(Result->FolderError),
-                                       QStringLiteral("Ошибка"));
+            Dialogs().ShowErrorMessage(
+                this, QStringLiteral("Не удалось создать папку архива: ") + QString::fromStdString(Result->FolderError),
+                QStringLiteral("Ошибка"));
         else if (Result->Complete())
             Dialogs().ShowInfoMessage(this, QStringLiteral("Архив карты сохранён"), Where);
         else
             Dialogs().ShowErrorMessage(this,
-                                       Result->Cancelled ? QStringLiteral("Архив карты прерван, сохранено то, что успело: ") + Where
-                                                         : QStringLiteral("Архив карты неполный (ошибки в index.csv): ") + Where,
+                                       Result->Cancelled
+                                           ? QStringLiteral("Архив карты прерван, сохранено то, что успело: ") + Where
+                                           : QStringLiteral("Архив карты неполный (ошибки в index.csv): ") + Where,
                                        QStringLiteral("Ошибка"));
     });
     FJob->Start([Request, Rows, Log, Result](const TJobProgress::TReport& Report, const std::atomic<bool>& Cancel) {

@@ -30,8 +30,10 @@ void StoreSettingText(const char* Key, const QString& Value) {
 static void ShowImageOutcome(TFormMainSd* Window, const TImageOutcome& Outcome) {
     const QString Text = QString::fromStdString(Outcome.Text);
     const QString Caption = QFile::decodeName(QByteArray::fromStdString(Outcome.Caption));
-    if (Outcome.Kind == TImageOutcome::Info) Window->Dialogs().ShowInfoMessage(Window, Text, Caption);
-    else if (Outcome.Kind == TImageOutcome::Error) Window->Dialogs().ShowErrorMessage(Window, Text, Caption);
+    if (Outcome.Kind == TImageOutcome::Info)
+        Window->Dialogs().ShowInfoMessage(Window, Text, Caption);
+    else if (Outcome.Kind == TImageOutcome::Error)
+        Window->Dialogs().ShowErrorMessage(Window, Text, Caption);
 }
 
 void TFormMainSd::ReadFileSystemImage() {

@@ -108,9 +108,7 @@ void TFormMainSd::BitBtnPlayClick() {
     if (FileExists(Wav)) OpenPlayerFile(QString::fromStdString(Wav));
 }
 
-void TFormMainSd::BitBtnStopClick() {
-    OpenPlayerFile(QString());
-}
+void TFormMainSd::BitBtnStopClick() { OpenPlayerFile(QString()); }
 
 void TFormMainSd::TrackBarPosMouseDown(int X) {
     TPlayer& P = Player();

@@ -29,8 +29,8 @@ void TFormMainSd::BitBtnSaveClick() {
     // or a work file is refused with its reason in the log and a message.
     auto SaveTo = [this](const std::string& Target) {
         std::string Refusal;
-        SaveRecordWav(DrivePath, WorkFolder, Target, [this](const std::string& Line) { AddDebugLine(Line); },
-                      Refusal);
+        SaveRecordWav(
+            DrivePath, WorkFolder, Target, [this](const std::string& Line) { AddDebugLine(Line); }, Refusal);
         if (!Refusal.empty())
             Dialogs().ShowErrorMessage(this, QString::fromStdString(Refusal), QStringLiteral("Ошибка"));
     };

@@ -13,11 +13,9 @@
 
 namespace zorsd {
 
-void TFormMainSd::ButtonFindSDClick()
-{
+void TFormMainSd::ButtonFindSDClick() {
     ResetRecordView();
-    if (TotalSectors == 0)
-        return;
+    if (TotalSectors == 0) return;
     const int32_t Slots = SlotCountOf(TotalSectors);
     FStatusPanels[0]->setText(QStringLiteral("Записей: 0"));
     FStatusPanels[1]->setText(QStringLiteral("Всего: %1").arg(Slots));
@@ -27,14 +25,12 @@ void TFormMainSd::ButtonFindSDClick()
     FScans->Start(this, DrivePath, TotalSectors);
 }
 
-void TFormMainSd::ResetRecordView()
-{
+void TFormMainSd::ResetRecordView() {
     OpenPlayerFile(QString());
     StopScan(true);
     HoldListPainting(false);
     FListView1->Clear();
-    for (QLabel* Panel : FStatusPanels)
-        Panel->clear();
+    for (QLabel* Panel : FStatusPanels) Panel->clear();
     FPanelTop->HideProgress();
     FPanelPlay->hide();
 }
@@ -42,8 +38,7 @@ void TFormMainSd::ResetRecordView()
 // Stops the running scan and waits for it (see TScanWorkers).
 void TFormMainSd::StopScan(bool Discard) { FScans->Stop(Discard); }
 
-void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer)
-{
+void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer) {
     const TAudioRecordHeader H = ParseRecordHeader(SectorBuffer);
     QStringList Columns{QString::fromStdString(AddressText(H)), QString::fromStdString(ConsoleText(H)),
                         QString::fromStdString(StartTimeText(H, FormatSettings)),
@@ -55,17 +50,16 @@ void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer)
 }
 
 // "Записей: 340", or with a filter "Записей: 12 из 340".
-void TFormMainSd::ShowRecordCount()
-{
-    FStatusPanels[0]->setText(FListView1->Filtered()
-                                  ? QStringLiteral("Записей: %1 из %2").arg(FListView1->Count()).arg(FListView1->TotalCount())
-                                  : QStringLiteral("Записей: %1").arg(FListView1->Count()));
+void TFormMainSd::ShowRecordCount() {
+    FStatusPanels[0]->setText(
+        FListView1->Filtered()
+            ? QStringLiteral("Записей: %1 из %2").arg(FListView1->Count()).arg(FListView1->TotalCount())
+            : QStringLiteral("Записей: %1").arg(FListView1->Count()));
 }
 
 void TFormMainSd::ScanShowMessage(const std::string& Message) { AddDebugLine(Message); }
 
-void TFormMainSd::ScanShowProgress(int32_t Progress)
-{
+void TFormMainSd::ScanShowProgress(int32_t Progress) {
     if (Progress >= 0) {
         FScanSlot = Progress;
         FPanelTop->SetProgress(Progress);
@@ -77,8 +71,7 @@ void TFormMainSd::ScanShowProgress(int32_t Progress)
 
 // A busy card lists thousands of rows; painting the list after each one
 // would make the scan last minutes. The rows are added at once all the same.
-void TFormMainSd::HoldListPainting(bool Hold)
-{
+void TFormMainSd::HoldListPainting(bool Hold) {
     if (!FListPaintTimer) {
         FListPaintTimer = new QTimer(this);
         FListPaintTimer->setInterval(150);
@@ -97,19 +90,16 @@ void TFormMainSd::HoldListPainting(bool Hold)
     }
 }
 
-void TFormMainSd::ScanShowStatistics()
-{
+void TFormMainSd::ScanShowStatistics() {
     ThreadSd* Scan = FScans->Current();
     const int32_t Slots = Scan ? SlotCountOf(Scan->TotalSectors) : SlotCountOf(TotalSectors);
     const int Rows = FListView1->Count();
     if (Slots != 0)
         FStatusPanels[2]->setText(QStringLiteral("Использовано: ") +
-                                 QString::fromStdString(FormatFixed1(Rows * 100.0 / Slots, FormatSettings)) +
-                                 QStringLiteral(" %"));
-    if (Rows == 0)
-        return;
-    if (FListView1->SelectedCount() == 0)
-        FListView1->SelectRow(0);
+                                  QString::fromStdString(FormatFixed1(Rows * 100.0 / Slots, FormatSettings)) +
+                                  QStringLiteral(" %"));
+    if (Rows == 0) return;
+    if (FListView1->SelectedCount() == 0) FListView1->SelectRow(0);
     ListView1Click();
 }
 

@@ -6,13 +6,11 @@
 
 namespace zorsd {
 
-TZorApplication::TZorApplication(int& Argc, char** Argv) : QApplication(Argc, Argv)
-{
+TZorApplication::TZorApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
     setApplicationName(QStringLiteral("ZorSD"));
 }
 
-bool TZorApplication::notify(QObject* Receiver, QEvent* Event)
-{
+bool TZorApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
         return QApplication::notify(Receiver, Event);
     } catch (const std::exception& Error) {
@@ -24,8 +22,7 @@ bool TZorApplication::notify(QObject* Receiver, QEvent* Event)
     return false;
 }
 
-void TZorApplication::ShowError(const QString& Text)
-{
+void TZorApplication::ShowError(const QString& Text) {
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), Text);
 }
 

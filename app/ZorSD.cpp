@@ -13,8 +13,7 @@
 #include "app/Umain.h"
 #include "app/ZorApplication.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     zorsd::CatchCloseSignals();
     zorsd::TZorApplication App(argc, argv);
     // The installed menu entry and icon: the desktop shows them for the window.
@@ -22,8 +21,7 @@ int main(int argc, char* argv[])
     App.setWindowIcon(QIcon::fromTheme(QStringLiteral("zorsd")));
     try {
         zorsd::TMainWindowServices Services;
-        for (const QString& Argument : App.arguments().mid(1))
-            Services.ImagePaths << Argument;
+        for (const QString& Argument : App.arguments().mid(1)) Services.ImagePaths << Argument;
 
         zorsd::TFormMainSd FormMainSd(Services);
 

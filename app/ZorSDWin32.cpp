@@ -12,13 +12,11 @@
 #include "app/Umain.h"
 #include "app/ZorApplication.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     zorsd::TZorApplication App(argc, argv);
     try {
         zorsd::TMainWindowServices Services;
-        for (const QString& Argument : App.arguments().mid(1))
-            Services.ImagePaths << Argument;
+        for (const QString& Argument : App.arguments().mid(1)) Services.ImagePaths << Argument;
 
         zorsd::TFormMainSd FormMainSd(Services);
 

@@ -19,9 +19,9 @@ public:
 
     explicit TFOkDialog(QWidget* Owner);
 
-    QLabel* sPanel1 = nullptr;         // the question
-    QWidget* sPanel2 = nullptr;        // the button bar
-    QPushButton* sBitBtnOk = nullptr;  // "Да"
+    QLabel* sPanel1 = nullptr;            // the question
+    QWidget* sPanel2 = nullptr;           // the button bar
+    QPushButton* sBitBtnOk = nullptr;     // "Да"
     QPushButton* sBitBtnCancel = nullptr; // "Нет"
 
     void done(int Result) override;

@@ -43,13 +43,22 @@ nlohmann::ordered_json TextOrNull(const std::string& Text) {
 } // namespace
 
 std::string ArchiveIndexCsv(const TArchiveResult& Result, const TFormatSettings& Fs) {
-    std::string Csv = "\xEF\xBB\xBF"
-                      "Слот;Номер;Адрес;ПУ;Начало;Длительность, с;Секторов;Файл;SHA-256 WAV;SHA-256 секторов;Ошибка\r\n";
+    std::string Csv =
+        "\xEF\xBB\xBF"
+        "Слот;Номер;Адрес;ПУ;Начало;Длительность, с;Секторов;Файл;SHA-256 WAV;SHA-256 секторов;Ошибка\r\n";
     for (const TArchiveEntry& E : Result.Entries) {
         const TAudioRecordHeader& H = E.Row.Header;
-        const std::string Fields[] = {std::to_string(E.Row.Slot), std::to_string(H.RecordNumber), AddressText(H),
-                                      ConsoleText(H),             StartText(H),                  SecondsText(H, Fs.DecimalSeparator),
-                                      std::to_string(H.SectorCount), E.FileName, E.WavSha256, E.RawSha256, E.Error};
+        const std::string Fields[] = {std::to_string(E.Row.Slot),
+                                      std::to_string(H.RecordNumber),
+                                      AddressText(H),
+                                      ConsoleText(H),
+                                      StartText(H),
+                                      SecondsText(H, Fs.DecimalSeparator),
+                                      std::to_string(H.SectorCount),
+                                      E.FileName,
+                                      E.WavSha256,
+                                      E.RawSha256,
+                                      E.Error};
         for (size_t I = 0; I < std::size(Fields); ++I) Csv += (I ? ";" : "") + CsvField(Fields[I]);
         Csv += "\r\n";
     }

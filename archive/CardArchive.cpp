@@ -82,18 +82,13 @@ void ArchiveRecording(const TArchiveRequest& Request, const std::string& Folder,
         ExtractRecording(Request.DrivePath, Entry.Row.Header, Work, Request.Fs, StepLog, SaveName);
     std::string HashError;
     switch (Extracted) {
-    case TExtractResult::ReadFailed:
-        Entry.Error = WithDetail("ошибка чтения с карты", Last.Line);
-        return;
-    case TExtractResult::WriteFailed:
-        Entry.Error = WithDetail("не удалось записать рабочий файл", Last.Line);
-        return;
+    case TExtractResult::ReadFailed: Entry.Error = WithDetail("ошибка чтения с карты", Last.Line); return;
+    case TExtractResult::WriteFailed: Entry.Error = WithDetail("не удалось записать рабочий файл", Last.Line); return;
     case TExtractResult::NoSound:
         Entry.RawSha256 = Sha256OfFile(Work + RecordRawFileName, HashError);
         Entry.Error = "нет звука";
         return;
-    case TExtractResult::Made:
-        break;
+    case TExtractResult::Made: break;
     }
     Entry.RawSha256 = Sha256OfFile(Work + RecordRawFileName, HashError);
     // Two recordings with one save name (a number written twice) keep both files.
@@ -137,12 +132,11 @@ std::string ArchiveFolderName(const std::string& CardName, const std::string& Da
     return Name + " " + Date;
 }
 
-TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows,
-                           const TDebugLog& Log, const TArchiveProgressFn& Progress,
-                           const std::atomic<bool>& Cancel) {
+TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows, const TDebugLog& Log,
+                           const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel) {
     TArchiveResult Result;
-    Result.Folder = MakeNewFolder(Request.ParentFolder, ArchiveFolderName(Request.CardName, Request.Date),
-                                  Result.FolderError);
+    Result.Folder =
+        MakeNewFolder(Request.ParentFolder, ArchiveFolderName(Request.CardName, Request.Date), Result.FolderError);
     if (Result.Folder.empty()) {
         if (Log) Log("Не удалось создать папку архива в " + Request.ParentFolder + ": " + Result.FolderError);
         return Result;
@@ -173,8 +167,8 @@ TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRe
         if (Result.FileSystemSha256.empty()) {
             // Only complete files stay in an archive.
             Result.FileSystemError = !Outcome.Text.empty() && !Outcome.Succeeded() ? Outcome.Text
-                                     : !HashError.empty()                        ? HashError
-                                                                                 : "не удалось прочитать";
+                                     : !HashError.empty()                          ? HashError
+                                                          : "не удалось прочитать";
             DeleteFileAt(Image);
         }
         ++State.Done;

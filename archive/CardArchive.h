@@ -39,18 +39,18 @@ struct TArchiveEntry {
 };
 
 struct TArchiveResult {
-    std::string Folder;          // the archive's folder; empty when it could not be made
-    std::string FolderError;     // why not
+    std::string Folder;           // the archive's folder; empty when it could not be made
+    std::string FolderError;      // why not
     std::string FileSystemSha256; // of "card.zrs"; empty when it was not written
     std::string FileSystemError;
     std::vector<TArchiveEntry> Entries; // what was done, in list order
     bool Cancelled = false;
-    bool Complete() const;              // every recording and the file-system area are there
+    bool Complete() const; // every recording and the file-system area are there
 };
 
 struct TArchiveProgress {
-    size_t Done = 0;     // files finished (the file-system area counts as one)
-    size_t Total = 0;    // recordings + 1
+    size_t Done = 0;  // files finished (the file-system area counts as one)
+    size_t Total = 0; // recordings + 1
     uint64_t BytesDone = 0;
     uint64_t BytesTotal = 0; // card bytes to read, to estimate the time left
     std::string Current;     // what comes next
@@ -58,9 +58,8 @@ struct TArchiveProgress {
 
 using TArchiveProgressFn = std::function<void(const TArchiveProgress&)>;
 
-TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows,
-                           const TDebugLog& Log, const TArchiveProgressFn& Progress,
-                           const std::atomic<bool>& Cancel);
+TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows, const TDebugLog& Log,
+                           const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel);
 
 // The card's name in the archive's folder name: "sdb" for /dev/sdb, "demo"
 // for demo.img.

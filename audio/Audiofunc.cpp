@@ -12,8 +12,7 @@ namespace zorsd {
 uint32_t ExpandRawFile(const std::string& InputFileName, const std::string& OutputFileName, int* WriteError) {
     if (WriteError) *WriteError = 0;
     TFile In;
-    if (!In.Open(InputFileName, GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL))
-        return 0;
+    if (!In.Open(InputFileName, GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)) return 0;
     uint32_t Remaining = In.Size();
     if (Remaining == 0) return 0;
 

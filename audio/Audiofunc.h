@@ -15,7 +15,6 @@ inline constexpr uint32_t ExpandChunkBytes = 32768;
 // A failed write (a full disk) gives 0 and no output file: a cut-short sample
 // file must not become a WAV. WriteError, when given, receives the errno of a
 // failed create or write of the output, 0 otherwise.
-uint32_t ExpandRawFile(const std::string& InputFileName, const std::string& OutputFileName,
-                       int* WriteError = nullptr);
+uint32_t ExpandRawFile(const std::string& InputFileName, const std::string& OutputFileName, int* WriteError = nullptr);
 
 } // namespace zorsd

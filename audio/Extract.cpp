@@ -20,9 +20,7 @@ static_assert(SectorSize == CopySectorBytes, "a recording moves in the sectors t
 namespace {
 
 // A byte no Linux file name may hold, or one we keep out of names anyway.
-bool UnsafeNameByte(unsigned char C) {
-    return C == '/' || C < 0x20 || C == 0x7F;
-}
+bool UnsafeNameByte(unsigned char C) { return C == '/' || C < 0x20 || C == 0x7F; }
 
 std::string SafeNamePart(std::string Text) {
     for (char& C : Text)
@@ -43,9 +41,9 @@ std::string MakeSaveFileName(const TAudioRecordHeader& H, const TFormatSettings&
     const std::string& Month = Fs.ShortMonthNames[static_cast<size_t>((T.Month - 1) % 12)];
     char Year[16];
     std::snprintf(Year, sizeof Year, "%04d", T.Year);
-    std::string Name = std::to_string(H.RecordNumber) + "_" + SafeNamePart(AddressText(H)) + " " +
-                       TwoDigits(T.Hour) + "_" + TwoDigits(T.Minute) + "_" + TwoDigits(T.Second) + " " +
-                       TwoDigits(T.Day) + "_" + SafeNamePart(Month) + "_" + Year + ".wav";
+    std::string Name = std::to_string(H.RecordNumber) + "_" + SafeNamePart(AddressText(H)) + " " + TwoDigits(T.Hour) +
+                       "_" + TwoDigits(T.Minute) + "_" + TwoDigits(T.Second) + " " + TwoDigits(T.Day) + "_" +
+                       SafeNamePart(Month) + "_" + Year + ".wav";
     return SafeNamePart(std::move(Name));
 }
 
@@ -96,8 +94,8 @@ TExtractResult MakeWav(const std::string& WorkFolder, const TDebugLog& Log, bool
 } // namespace
 
 TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecordHeader& H,
-                                const std::string& WorkFolder, const TFormatSettings& Fs,
-                                const TDebugLog& Log, std::string& SaveFileName) {
+                                const std::string& WorkFolder, const TFormatSettings& Fs, const TDebugLog& Log,
+                                std::string& SaveFileName) {
     SaveFileName.clear();
     const std::string RawName = WorkFolder + RecordRawFileName;
     DeleteFileAt(WorkFolder + RecordWavFileName);
@@ -139,9 +137,8 @@ TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecord
     return MakeWav(WorkFolder, Log, Expanded);
 }
 
-bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
-                   const std::string& WorkFolder, const TFormatSettings& Fs,
-                   const TDebugLog& Log, std::string& SaveFileName) {
+bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H, const std::string& WorkFolder,
+                   const TFormatSettings& Fs, const TDebugLog& Log, std::string& SaveFileName) {
     return ExtractRecording(DrivePath, H, WorkFolder, Fs, Log, SaveFileName) == TExtractResult::Made;
 }
 

@@ -39,13 +39,12 @@ enum class TExtractResult {
 // "sdrecord.raw", sets SaveFileName once all were copied (empty otherwise) and
 // makes "record.wav" from it. WorkFolder ends with '/'. Failures go to Log.
 TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecordHeader& H,
-                                const std::string& WorkFolder, const TFormatSettings& Fs,
-                                const TDebugLog& Log, std::string& SaveFileName);
+                                const std::string& WorkFolder, const TFormatSettings& Fs, const TDebugLog& Log,
+                                std::string& SaveFileName);
 
 // ExtractRecording as a success flag: true when "record.wav" was made.
-bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H,
-                   const std::string& WorkFolder, const TFormatSettings& Fs,
-                   const TDebugLog& Log, std::string& SaveFileName);
+bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H, const std::string& WorkFolder,
+                   const TFormatSettings& Fs, const TDebugLog& Log, std::string& SaveFileName);
 
 // "sdrecord.raw" -> "sdaudio.raw" (transient) -> "record.wav" in WorkFolder.
 // True exactly when the expansion produced and wrote at least one sample;

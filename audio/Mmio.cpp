@@ -64,8 +64,7 @@ public:
         const uint32_t Size = End - (SizeField + 8);
         uint8_t SizeBytes[4];
         PutU32(SizeBytes, Size);
-        if (!FFile.SeekFromStart(static_cast<int32_t>(SizeField + 4)) || !FFile.Write(SizeBytes, 4))
-            return false;
+        if (!FFile.SeekFromStart(static_cast<int32_t>(SizeField + 4)) || !FFile.Write(SizeBytes, 4)) return false;
         if (!FFile.SeekFromStart(static_cast<int32_t>(End))) return false;
         if (Size % 2 != 0) {
             const uint8_t Pad = 0;
@@ -83,13 +82,9 @@ private:
 
 } // namespace
 
-int16_t ExpandSample(uint8_t Byte) {
-    return ExpandTable[Byte];
-}
+int16_t ExpandSample(uint8_t Byte) { return ExpandTable[Byte]; }
 
-TWaveFormat RecordWaveFormat() {
-    return TWaveFormat{};
-}
+TWaveFormat RecordWaveFormat() { return TWaveFormat{}; }
 
 std::vector<uint8_t> SerializeWaveFormat(const TWaveFormat& Format) {
     std::vector<uint8_t> Bytes(WaveFormatRecordSize + Format.ExtraSize, 0);
@@ -105,8 +100,8 @@ std::vector<uint8_t> SerializeWaveFormat(const TWaveFormat& Format) {
     return Bytes;
 }
 
-bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName,
-                  const std::string& WavFileName, int* Error) {
+bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName, const std::string& WavFileName,
+                  int* Error) {
     if (Error) *Error = 0;
     DeleteFileAt(WavFileName);
     TFile Wav;
@@ -133,8 +128,7 @@ bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName,
     if (!Wav.Write(Record.data(), static_cast<uint32_t>(Record.size()))) return Fail();
     if (!Riff.EndChunk()) return Fail();
 
-    if (!Data.Open(DataFileName, GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL))
-        return Fail();
+    if (!Data.Open(DataFileName, GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)) return Fail();
     uint32_t Remaining = Data.Size();
     if (Remaining == 0) return Fail();
     if (!Riff.BeginChunk("data", Remaining)) return Fail();

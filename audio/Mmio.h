@@ -36,7 +36,7 @@ std::vector<uint8_t> SerializeWaveFormat(const TWaveFormat& Format);
 // "data" chunk copied from DataFileName. Every write is checked. On false no
 // file of that name is left, and Error, when given, receives the errno of the
 // failing file operation (0 when there is none, e.g. an empty data file).
-bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName,
-                  const std::string& WavFileName, int* Error = nullptr);
+bool WriteWavFile(const TWaveFormat& Format, const std::string& DataFileName, const std::string& WavFileName,
+                  int* Error = nullptr);
 
 } // namespace zorsd

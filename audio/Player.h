@@ -19,9 +19,9 @@ public:
     virtual bool Open(std::string& ErrorText) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    virtual int Length() const = 0;   // ms, while a file is open
-    virtual int Position() const = 0; // ms
-    virtual TPlayerMode Mode() const = 0; // NotReady when no file is open
+    virtual int Length() const = 0;            // ms, while a file is open
+    virtual int Position() const = 0;          // ms
+    virtual TPlayerMode Mode() const = 0;      // NotReady when no file is open
     virtual void SetStartPosition(int Ms) = 0; // used up by the next Play
     virtual void Play() = 0;
     virtual void Stop() = 0;

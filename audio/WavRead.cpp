@@ -9,12 +9,8 @@ namespace zorsd {
 
 namespace {
 
-uint32_t U32At(const uint8_t* P) {
-    return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24);
-}
-uint16_t U16At(const uint8_t* P) {
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
+uint32_t U32At(const uint8_t* P) { return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24); }
+uint16_t U16At(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
 
 } // namespace
 

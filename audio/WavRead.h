@@ -14,7 +14,7 @@ struct TWavPcm {
     uint16_t BitsPerSample = 0; // 8 or 16
     std::vector<uint8_t> Data;  // whole frames only
     uint32_t FrameCount() const;
-    int LengthMs() const;       // frames * 1000 / rate, truncated
+    int LengthMs() const; // frames * 1000 / rate, truncated
 };
 
 // Walks the RIFF chunks; accepts PCM (format tag 1) with 8 or 16 bits and 1 or

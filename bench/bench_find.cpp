@@ -32,8 +32,9 @@ const std::vector<TRecordRow>& Rows13000() {
         std::vector<TRecordRow> R;
         for (int I = 0; I < 13000; ++I) {
             const uint32_t Start = DateTimeToDeviceTime({2016, 1 + I % 12, 1 + I % 28, I % 24, I % 60, 0}) + I;
-            R.push_back({I + 1, MakeRecordHeader(static_cast<uint16_t>(I + 1), static_cast<uint16_t>(1 + I * 7 % 4687),
-                                                 Start, EncodeCp1251(kAddresses[I % 8]), EncodeCp1251(kConsoles[I % 4]))});
+            R.push_back(
+                {I + 1, MakeRecordHeader(static_cast<uint16_t>(I + 1), static_cast<uint16_t>(1 + I * 7 % 4687), Start,
+                                         EncodeCp1251(kAddresses[I % 8]), EncodeCp1251(kConsoles[I % 4]))});
         }
         return R;
     }();
@@ -77,8 +78,8 @@ void BM_ArchiveAgainstCat(benchmark::State& State) {
     std::vector<TRecordRow> Rows;
     for (int I = 0; I < 600; ++I) {
         const auto Slot = static_cast<uint32_t>(1 + I);
-        const TCardRecording R = testkit::FixtureRecording(Slot, static_cast<uint16_t>(Slot),
-                                                           static_cast<uint16_t>(3000 + I % 600));
+        const TCardRecording R =
+            testkit::FixtureRecording(Slot, static_cast<uint16_t>(Slot), static_cast<uint16_t>(3000 + I % 600));
         Builder.Recording(R);
         Rows.push_back({static_cast<int32_t>(Slot), R.Header});
     }
@@ -94,8 +95,8 @@ void BM_ArchiveAgainstCat(benchmark::State& State) {
         std::system("sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null");
         const std::atomic<bool> Cancel{false};
         T0 = std::chrono::steady_clock::now();
-        const TArchiveResult Result = ArchiveCard({Card, "bench", Dir.File("out"), "2026-12-13", TFormatSettings{}},
-                                                  Rows, {}, {}, Cancel);
+        const TArchiveResult Result =
+            ArchiveCard({Card, "bench", Dir.File("out"), "2026-12-13", TFormatSettings{}}, Rows, {}, {}, Cancel);
         const double Archive = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
         std::filesystem::remove_all(Result.Folder);
         State.counters["cat_s"] = Cat;

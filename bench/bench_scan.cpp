@@ -33,7 +33,8 @@ const TBenchCard& Card() {
         auto C = std::make_unique<TBenchCard>();
         testkit::TCardBuilder Builder(kCylinders);
         const int32_t Slots = SlotCountOf(Builder.TotalSectors());
-        for (int i = 0; i < kRecordings; ++i) Builder.Recording(1 + static_cast<uint32_t>(i) * (Slots - 1) / kRecordings, 4);
+        for (int i = 0; i < kRecordings; ++i)
+            Builder.Recording(1 + static_cast<uint32_t>(i) * (Slots - 1) / kRecordings, 4);
         C->Path = Builder.Write(C->Dir.File("card32g.img"));
         C->TotalSectors = Builder.TotalSectors();
         return C;

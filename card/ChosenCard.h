@@ -14,10 +14,10 @@ namespace zorsd {
 struct TCardChoice {
     bool GeometryRead = false;
     DISK_GEOMETRY Geometry{};
-    int32_t TotalSectors = 0;   // 0: not usable
+    int32_t TotalSectors = 0;     // 0: not usable
     bool CommandsEnabled = false; // 512-byte sectors and a non-negative count
-    std::string LabelCylinders, LabelTracksPerCylinder, LabelSectorsPerTrack,
-        LabelBytesPerSector, LabelDiskSize; // empty when no geometry
+    std::string LabelCylinders, LabelTracksPerCylinder, LabelSectorsPerTrack, LabelBytesPerSector,
+        LabelDiskSize;            // empty when no geometry
     std::vector<std::string> Log; // "Ошибка CreateFile: ..." / "GetDriveGeometry failed: ..."
 };
 

@@ -98,11 +98,13 @@ uint32_t TransferSector(THandle Handle, uint32_t Index, uint32_t Size, TCall Cal
 } // namespace
 
 uint32_t ReadSector(THandle Handle, uint32_t Index, void* Buffer, uint32_t Size) {
-    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pread(DescriptorOf(Handle), Buffer, Size, Offset); });
+    return TransferSector(Handle, Index, Size,
+                          [&](off_t Offset) { return pread(DescriptorOf(Handle), Buffer, Size, Offset); });
 }
 
 uint32_t WriteSector(THandle Handle, uint32_t Index, const void* Buffer, uint32_t Size) {
-    return TransferSector(Handle, Index, Size, [&](off_t Offset) { return pwrite(DescriptorOf(Handle), Buffer, Size, Offset); });
+    return TransferSector(Handle, Index, Size,
+                          [&](off_t Offset) { return pwrite(DescriptorOf(Handle), Buffer, Size, Offset); });
 }
 
 bool GetDriveGeometry(THandle Handle, DISK_GEOMETRY& Geometry) {

@@ -14,9 +14,9 @@ namespace zorsd {
 int MetadataOnlyOpenFlag();
 
 struct TBlockDeviceFacts {
-    uint64_t Sectors512 = 0;       // size in 512-byte units, whatever the sector size
+    uint64_t Sectors512 = 0; // size in 512-byte units, whatever the sector size
     uint32_t LogicalBlockSize = 512;
-    bool Removable = false;        // removable media (SysfsRemovableMedia)
+    bool Removable = false; // removable media (SysfsRemovableMedia)
 };
 
 // False with errno ENODEV when the system tells nothing about the device.

@@ -32,13 +32,13 @@ struct TDriveEntry {
     std::string Label;     // volume label, empty when none
     int64_t Size = -1;     // bytes of the mounted file system, -1 when unknown
     int Kind = DRIVE_UNKNOWN;
-    std::string Text;      // "sdb: CARD (14.0 Гб) REMOVABLE"
+    std::string Text; // "sdb: CARD (14.0 Гб) REMOVABLE"
 };
 
 std::string DriveSizeText(int64_t Size, const TFormatSettings& Fs); // "(14.0 Гб)" or ""
 std::string DriveKindText(int Kind);                                // " REMOVABLE" or ""
-std::string DriveEntryText(const std::string& Name, const std::string& Label,
-                           int64_t Size, int Kind, const TFormatSettings& Fs);
+std::string DriveEntryText(const std::string& Name, const std::string& Label, int64_t Size, int Kind,
+                           const TFormatSettings& Fs);
 
 // All whole-disk devices with a size, and readers without a card, in kernel
 // name order. On the running system (the default roots) udisks2's word on

@@ -26,7 +26,8 @@ bool StartsWith(const std::string& Text, const char* Prefix) { return Text.rfind
 std::string DecodeUdevEscapes(const std::string& Name) {
     std::string Out;
     for (size_t i = 0; i < Name.size(); ++i) {
-        if (Name[i] == '\\' && i + 3 < Name.size() && Name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(Name[i + 2])) &&
+        if (Name[i] == '\\' && i + 3 < Name.size() && Name[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(Name[i + 2])) &&
             std::isxdigit(static_cast<unsigned char>(Name[i + 3]))) {
             Out += static_cast<char>(std::stoi(Name.substr(i + 2, 2), nullptr, 16));
             i += 3;

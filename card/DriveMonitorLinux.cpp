@@ -81,8 +81,7 @@ struct TDriveMonitor::TImpl {
 
     static int OnPropertiesChanged(sd_bus_message* M, void* Self, sd_bus_error*) {
         const char* Interface = nullptr;
-        if (sd_bus_message_read(M, "s", &Interface) > 0 && ShownInterface(Interface))
-            static_cast<TImpl*>(Self)->Seen();
+        if (sd_bus_message_read(M, "s", &Interface) > 0 && ShownInterface(Interface)) static_cast<TImpl*>(Self)->Seen();
         return 0;
     }
 
@@ -124,8 +123,7 @@ struct TDriveMonitor::TImpl {
         for (;;) {
             if (Bus) {
                 int r;
-                while ((r = sd_bus_process(Bus, nullptr)) > 0) {
-                }
+                while ((r = sd_bus_process(Bus, nullptr)) > 0) {}
                 if (r < 0) return; // the bus went away: no more changes to report
             }
             pollfd Fds[2] = {{StopFd, POLLIN, 0}, {-1, POLLIN, 0}};

@@ -17,9 +17,7 @@ bool TSectorRange::Failure(int Code) {
 
 // ---- TCardRange
 
-TCardRange::TCardRange(THandle Handle, uint32_t First, bool Whole) : Volume(Handle), WholeReads(Whole) {
-    Next = First;
-}
+TCardRange::TCardRange(THandle Handle, uint32_t First, bool Whole) : Volume(Handle), WholeReads(Whole) { Next = First; }
 
 bool TCardRange::Seek(uint32_t First) {
     Next = First;

@@ -10,8 +10,7 @@
 
 namespace zorsd {
 
-std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t BytesPerSector,
-                                         int32_t Sector) {
+std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t BytesPerSector, int32_t Sector) {
     std::vector<std::string> Lines;
     const TCardLock Lock(DrivePath, TCardLock::Shared);
     if (Lock.Busy()) {

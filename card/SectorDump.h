@@ -11,8 +11,7 @@ namespace zorsd {
 // Reads sector Sector (taken as unsigned, so -1 asks far beyond the card) of
 // BytesPerSector bytes. Fewer than 256 bytes per sector (no geometry read yet)
 // gives no line at all.
-std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t BytesPerSector,
-                                         int32_t Sector);
+std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t BytesPerSector, int32_t Sector);
 
 // The header sector of recording number N: N x 4688 in signed 32-bit
 // arithmetic (wrapping as the sector number is taken from what the user typed).

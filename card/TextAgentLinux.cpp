@@ -46,8 +46,7 @@ bool StartTextAgent() {
     posix_spawn_file_actions_destroy(&Actions);
     close(Notify[1]);
     char Byte;
-    while (AgentPid > 0 && read(Notify[0], &Byte, 1) > 0) {
-    }
+    while (AgentPid > 0 && read(Notify[0], &Byte, 1) > 0) {}
     close(Notify[0]);
     if (AgentPid > 0 && waitpid(AgentPid, nullptr, WNOHANG) == AgentPid) AgentPid = -1; // could not register
     return AgentPid > 0;

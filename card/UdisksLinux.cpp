@@ -127,9 +127,8 @@ void ReportRefusal(const TError& Error, bool Write) {
     if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedDismissed")) {
         SetErrorWithText(Refused + "запрос пароля отменён");
     } else if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain")) {
-        SetErrorWithText(Refused +
-                         "нужен пароль, но нет агента polkit, который его спросит "
-                         "(его запускает сеанс рабочего стола)");
+        SetErrorWithText(Refused + "нужен пароль, но нет агента polkit, который его спросит "
+                                   "(его запускает сеанс рабочего стола)");
     } else if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorized")) {
         SetErrorWithText(Refused + "polkit не разрешает (" + Error.Message() + ")");
     } else if (Error.Is(SD_BUS_ERROR_NO_REPLY) || Error.Is(SD_BUS_ERROR_TIMEOUT)) {
@@ -151,8 +150,8 @@ int CallOpen(sd_bus* Bus, const std::string& Object, const char* Method, bool Re
         const char* Mode = Read && Write ? "rw" : Write ? "w" : "r";
         r = sd_bus_message_append(Call.M, "s", Mode);
         if (r >= 0)
-            r = sd_bus_message_append(Call.M, "a{sv}", 2, "flags", "i", Write ? O_EXCL : 0,
-                                      "auth.no_user_interaction", "b", 0);
+            r = sd_bus_message_append(Call.M, "a{sv}", 2, "flags", "i", Write ? O_EXCL : 0, "auth.no_user_interaction",
+                                      "b", 0);
     } else {
         r = sd_bus_message_append(Call.M, "a{sv}", 1, "auth.no_user_interaction", "b", 0);
     }
@@ -228,8 +227,8 @@ std::vector<int> RemovableDrives(const std::vector<std::string>& Nodes) {
         const char* DriveInterface = "org.freedesktop.UDisks2.Drive";
         if (sd_bus_get_property_trivial(Bus.Bus, Service, DrivePath.c_str(), DriveInterface, "Removable", &Error.E, 'b',
                                         &Removable) < 0 ||
-            sd_bus_get_property_trivial(Bus.Bus, Service, DrivePath.c_str(), DriveInterface, "MediaRemovable",
-                                        &Error.E, 'b', &MediaRemovable) < 0 ||
+            sd_bus_get_property_trivial(Bus.Bus, Service, DrivePath.c_str(), DriveInterface, "MediaRemovable", &Error.E,
+                                        'b', &MediaRemovable) < 0 ||
             sd_bus_get_property_string(Bus.Bus, Service, DrivePath.c_str(), DriveInterface, "ConnectionBus", &Error.E,
                                        &ConnectionBus) < 0)
             continue;

@@ -67,14 +67,16 @@ void AddFilterOptions(CLI::App* Cmd, const std::shared_ptr<TFilterOptions>& Opti
         "DATE");
     Cmd->add_option("--from", Options->From, "Recordings started at or after DATE[THH:MM[:SS]] (device clock)")
         ->check(DeviceTime);
-    Cmd->add_option("--to", Options->To, "Recordings started at or before DATE[THH:MM[:SS]]; a date alone takes the whole day")
+    Cmd->add_option("--to", Options->To,
+                    "Recordings started at or before DATE[THH:MM[:SS]]; a date alone takes the whole day")
         ->check(DeviceTime);
     Cmd->add_option("--text", Options->Text, "Recordings whose address or console holds TEXT (any case)");
     Cmd->add_option("--min-duration", Options->MinDuration, "Recordings of at least SEC seconds")
         ->check(CLI::NonNegativeNumber);
     Cmd->add_option("--max-duration", Options->MaxDuration, "Recordings of at most SEC seconds")
         ->check(CLI::NonNegativeNumber);
-    Cmd->add_option("--sort", Options->Sort, "Order by start, duration or number; a minus sign in front reverses it (slot order when absent)")
+    Cmd->add_option("--sort", Options->Sort,
+                    "Order by start, duration or number; a minus sign in front reverses it (slot order when absent)")
         ->check(CLI::IsMember({"start", "-start", "duration", "-duration", "number", "-number"}));
 }
 
@@ -91,13 +93,16 @@ bool SelectRows(const TFilterOptions& Options, std::vector<TRecordRow>& Rows, st
         Error = "Неверная дата --to: " + Options.To;
         return false;
     }
-    Rows.erase(std::remove_if(Rows.begin(), Rows.end(),
-                              [&](const TRecordRow& R) { return !MatchesFilter(Filter, R.Header); }),
-               Rows.end());
+    Rows.erase(
+        std::remove_if(Rows.begin(), Rows.end(), [&](const TRecordRow& R) { return !MatchesFilter(Filter, R.Header); }),
+        Rows.end());
     if (!Options.Sort.empty()) {
         const bool Descending = Options.Sort[0] == '-';
         const std::string Key = Descending ? Options.Sort.substr(1) : Options.Sort;
-        SortRecords(Rows, Key == "start" ? TSortKey::Start : Key == "duration" ? TSortKey::Duration : TSortKey::Number,
+        SortRecords(Rows,
+                    Key == "start"      ? TSortKey::Start
+                    : Key == "duration" ? TSortKey::Duration
+                                        : TSortKey::Number,
                     Descending);
     }
     return true;

@@ -32,7 +32,8 @@ class TWorkFolder {
 public:
     TWorkFolder() {
         std::error_code Ec; // $TMPDIR, else the system's temporary folder (/tmp, %TEMP%)
-        std::string Base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : Utf8Of(std::filesystem::temp_directory_path(Ec));
+        std::string Base =
+            std::getenv("TMPDIR") ? std::getenv("TMPDIR") : Utf8Of(std::filesystem::temp_directory_path(Ec));
         FPath = CreateTemporaryFolder(Base + "/", "zorsd-export.");
     }
     ~TWorkFolder() {
@@ -76,8 +77,7 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
         Found.insert(H.RecordNumber);
         std::string SaveFileName;
         switch (ExtractRecording(Options.Path, H, Work.Path(), Fs, Log, SaveFileName)) {
-        case TExtractResult::Made:
-            break;
+        case TExtractResult::Made: break;
         case TExtractResult::NoSound:
             // An empty slot is nothing to save; only one asked for by number fails.
             if (Wanted.empty()) {
@@ -101,7 +101,8 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
         Target += SaveFileName;
         std::string Refusal;
         if (!SaveRecordWav(Options.Path, Work.Path(), Target, Log, Refusal)) {
-            if (Refusal.empty()) std::cerr << "Не удалось сохранить " << Target << ": " << SystemErrorText(errno) << '\n';
+            if (Refusal.empty())
+                std::cerr << "Не удалось сохранить " << Target << ": " << SystemErrorText(errno) << '\n';
             Result = 1;
             continue;
         }

@@ -24,14 +24,9 @@ TDebugLog StderrLog() {
 
 int Report(const TImageOutcome& Outcome) {
     switch (Outcome.Kind) {
-    case TImageOutcome::Info:
-        std::cout << Outcome.Text << ": " << Outcome.Caption << '\n';
-        return 0;
-    case TImageOutcome::Error:
-        std::cerr << Outcome.Caption << ": " << Outcome.Text << '\n';
-        return 1;
-    case TImageOutcome::None:
-        break;
+    case TImageOutcome::Info: std::cout << Outcome.Text << ": " << Outcome.Caption << '\n'; return 0;
+    case TImageOutcome::Error: std::cerr << Outcome.Caption << ": " << Outcome.Text << '\n'; return 1;
+    case TImageOutcome::None: break;
     }
     return 1; // the reason is already on stderr as a log line
 }
@@ -40,8 +35,8 @@ bool ConfirmedOnTerminal(const std::string& Question) {
     std::cerr << Question << " [y/N] " << std::flush;
     std::string Answer;
     if (!std::getline(std::cin, Answer)) return false;
-    return Answer == "y" || Answer == "Y" || Answer == "yes" || Answer == "д" || Answer == "Д" ||
-           Answer == "да" || Answer == "Да";
+    return Answer == "y" || Answer == "Y" || Answer == "yes" || Answer == "д" || Answer == "Д" || Answer == "да" ||
+           Answer == "Да";
 }
 
 } // namespace

@@ -95,8 +95,8 @@ int RunScanCommand(const TScanOptions& Options, const TFormatSettings& Fs) {
         return 1;
     }
     if (Card.TotalSectors == 0) {
-        std::cerr << "Карта не подходит для чтения записей: " << Options.Path << " ("
-                  << Card.LabelBytesPerSector << ", " << Card.LabelDiskSize << ")\n";
+        std::cerr << "Карта не подходит для чтения записей: " << Options.Path << " (" << Card.LabelBytesPerSector
+                  << ", " << Card.LabelDiskSize << ")\n";
         return 1;
     }
 
@@ -109,8 +109,10 @@ int RunScanCommand(const TScanOptions& Options, const TFormatSettings& Fs) {
         return 2;
     }
 
-    if (Options.Json) PrintJson(Options.Path, Card, Scan, Shown, SlotCount, Fs);
-    else PrintText(Shown, Scan.Rows.size(), Options.Filter->Active(), SlotCount, Fs);
+    if (Options.Json)
+        PrintJson(Options.Path, Card, Scan, Shown, SlotCount, Fs);
+    else
+        PrintText(Shown, Scan.Rows.size(), Options.Filter->Active(), SlotCount, Fs);
     // A card that could not be opened or read to its end is a failure, even
     // though the rows found so far are printed.
     for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';

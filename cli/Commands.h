@@ -13,13 +13,13 @@ struct TCliContext {
     TFormatSettings Fs; // the separators and month names of the process locale, as the window has them
 };
 
-void AddDrivesCommand(CLI::App& App, TCliContext& Ctx);   // CmdDrives.cpp
-void AddScanCommand(CLI::App& App, TCliContext& Ctx);     // CmdScan.cpp
-void AddDemoCommand(CLI::App& App, TCliContext& Ctx);     // CmdDemo.cpp
-void AddExportCommand(CLI::App& App, TCliContext& Ctx);   // CmdExport.cpp
-void AddBackupCommand(CLI::App& App, TCliContext& Ctx);   // CmdImage.cpp
-void AddRestoreCommand(CLI::App& App, TCliContext& Ctx);  // CmdImage.cpp
-void AddDumpCommand(CLI::App& App, TCliContext& Ctx);     // CmdDump.cpp
-void AddArchiveCommand(CLI::App& App, TCliContext& Ctx);  // CmdArchive.cpp
+void AddDrivesCommand(CLI::App& App, TCliContext& Ctx);  // CmdDrives.cpp
+void AddScanCommand(CLI::App& App, TCliContext& Ctx);    // CmdScan.cpp
+void AddDemoCommand(CLI::App& App, TCliContext& Ctx);    // CmdDemo.cpp
+void AddExportCommand(CLI::App& App, TCliContext& Ctx);  // CmdExport.cpp
+void AddBackupCommand(CLI::App& App, TCliContext& Ctx);  // CmdImage.cpp
+void AddRestoreCommand(CLI::App& App, TCliContext& Ctx); // CmdImage.cpp
+void AddDumpCommand(CLI::App& App, TCliContext& Ctx);    // CmdDump.cpp
+void AddArchiveCommand(CLI::App& App, TCliContext& Ctx); // CmdArchive.cpp
 
 } // namespace zorsd::cli

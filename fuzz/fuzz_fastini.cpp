@@ -18,8 +18,7 @@ std::string Dump(TFastIniFile& Ini) {
     for (int i = 0; i < Ini.SectionCount(); ++i) {
         TIniSection* s = Ini.SectionAt(i);
         out += "[" + s->Name + "]\n";
-        for (int j = 0; j < s->ParamCount(); ++j)
-            out += s->ParamAt(j)->Name() + "=" + s->ParamAt(j)->Value() + "\n";
+        for (int j = 0; j < s->ParamCount(); ++j) out += s->ParamAt(j)->Name() + "=" + s->ParamAt(j)->Value() + "\n";
     }
     return out;
 }

@@ -36,7 +36,9 @@ uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8
 struct TVolume {
     THandle H = INVALID_HANDLE_VALUE;
     TVolume(const std::string& Path, uint32_t Access) : H(OpenVolume(Path, Access)) {}
-    ~TVolume() { if (H != INVALID_HANDLE_VALUE) CloseVolume(H); }
+    ~TVolume() {
+        if (H != INVALID_HANDLE_VALUE) CloseVolume(H);
+    }
     TVolume(const TVolume&) = delete;
     TVolume& operator=(const TVolume&) = delete;
     bool IsOpen() const { return H != INVALID_HANDLE_VALUE; }
@@ -53,9 +55,7 @@ uint64_t WholeSize(const std::string& Path, TFile& File) {
 
 } // namespace
 
-bool HasFileSystemSignature(const uint8_t* Sector0) {
-    return std::memcmp(Sector0, "Ei62", 4) == 0;
-}
+bool HasFileSystemSignature(const uint8_t* Sector0) { return std::memcmp(Sector0, "Ei62", 4) == 0; }
 
 uint32_t FileSystemAreaSectors(const uint8_t* Sector0) {
     uint32_t Total = 1;
@@ -68,8 +68,7 @@ uint32_t FileSystemAreaSectors(const uint8_t* Sector0) {
     return Total;
 }
 
-TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
-                                  const TDebugLog& Log) {
+TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log) {
     TImageOutcome Outcome;
     // The image replaces its file first: aimed at the card itself (a card
     // image), the settings file or a work file it would destroy that file.
@@ -86,8 +85,7 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
     }
     DeleteFileAt(ImagePath); // a failure to delete shows up as a failed create below
     TFile Image;
-    Image.Open(ImagePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
-               FILE_ATTRIBUTE_NORMAL);
+    Image.Open(ImagePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (!Image.IsOpen()) {
         Emit(Log, "Ошибка открытия файла: " + ImagePath);
         return Outcome;
@@ -135,8 +133,8 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
                   : InfoOutcome("Файловая система успешно прочитана", ImagePath);
 }
 
-bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
-                           uint32_t First, uint32_t Count, const TDebugLog& Log) {
+bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, uint32_t First, uint32_t Count,
+                           const TDebugLog& Log) {
     TFile Image;
     Image.Open(ImagePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     TVolume Volume(DrivePath, GENERIC_READ);
@@ -158,19 +156,18 @@ bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& Imag
     case TCompareEnd::ExpectedFailed: Emit(Log, "Ошибка чтения из файла: " + ImagePath); break;
     case TCompareEnd::ActualFailed:
         // The end of the volume gives no error code of its own.
-        Emit(Log, "Проверка записи: сектор " + std::to_string(Actual.Sector) + " не прочитан с SD карты: " +
-                      SystemErrorText(Actual.Error != 0 ? Actual.Error : ENXIO));
+        Emit(Log, "Проверка записи: сектор " + std::to_string(Actual.Sector) +
+                      " не прочитан с SD карты: " + SystemErrorText(Actual.Error != 0 ? Actual.Error : ENXIO));
         break;
     case TCompareEnd::Differs:
-        Emit(Log, "Проверка записи: сектор " + std::to_string(Actual.Sector) +
-                      " на SD карте не совпадает с файлом " + ImagePath);
+        Emit(Log, "Проверка записи: сектор " + std::to_string(Actual.Sector) + " на SD карте не совпадает с файлом " +
+                      ImagePath);
         break;
     }
     return false;
 }
 
-TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
-                                   const TDebugLog& Log) {
+TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log) {
     TImageOutcome Outcome;
     TFile Image;
     Image.Open(ImagePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);

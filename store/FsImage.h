@@ -31,20 +31,18 @@ uint32_t FileSystemAreaSectors(const uint8_t* Sector0);
 // Backup: card sectors 0 .. T-1 into ImagePath (replaced). An ImagePath that
 // is the card, the settings file or a work file of WorkFolder is refused
 // (logged and shown) and nothing is written.
-TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
-                                  const TDebugLog& Log);
+TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log);
 
 // Restore: image sectors 1 .. n-1 onto the card, then sector 0; every written
 // sector is read back from the card and compared with the image. An image
 // whose sector 0 has the signature while its table counts more sectors than
 // the file holds (a backup cut short) is refused before the card is opened.
-TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
-                                   const TDebugLog& Log);
+TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log);
 
 // The read-back step on its own: card sectors First .. First+Count-1 against the
 // same sectors of the image. Cached pages are dropped first, so the card itself
 // is read. One log line names the first sector that differs or cannot be read.
-bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& ImagePath,
-                           uint32_t First, uint32_t Count, const TDebugLog& Log);
+bool VerifyFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, uint32_t First, uint32_t Count,
+                           const TDebugLog& Log);
 
 } // namespace zorsd

@@ -70,7 +70,10 @@ int CompareFoldedTexts(const std::string& Fa, const std::string& Fb) {
 
 int CompareTexts(const std::string& A, const std::string& B) { return CompareFoldedTexts(FoldCase(A), FoldCase(B)); }
 
-template <typename T> int Compare(T A, T B) { return A < B ? -1 : (B < A ? 1 : 0); }
+template <typename T>
+int Compare(T A, T B) {
+    return A < B ? -1 : (B < A ? 1 : 0);
+}
 
 } // namespace
 
@@ -81,8 +84,10 @@ std::string FoldCase(const std::string& Utf8) {
         const size_t Start = Pos;
         const char32_t C = NextCodePoint(Utf8, Pos);
         const char32_t F = FoldCodePoint(C);
-        if (F == C) Out.append(Utf8, Start, Pos - Start); // keeps broken bytes as they were
-        else AppendUtf8(Out, F);
+        if (F == C)
+            Out.append(Utf8, Start, Pos - Start); // keeps broken bytes as they were
+        else
+            AppendUtf8(Out, F);
     }
     return Out;
 }

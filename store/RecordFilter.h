@@ -19,9 +19,9 @@ struct TRecordRow {
 };
 
 struct TRecordFilter {
-    std::string Text;                    // UTF-8; matches the address or the console, any case
-    std::optional<uint32_t> From, To;    // device time, both ends included
-    std::optional<double> MinDuration;   // seconds, both ends included
+    std::string Text;                  // UTF-8; matches the address or the console, any case
+    std::optional<uint32_t> From, To;  // device time, both ends included
+    std::optional<double> MinDuration; // seconds, both ends included
     std::optional<double> MaxDuration;
     bool IsEmpty() const { return Text.empty() && !From && !To && !MinDuration && !MaxDuration; }
 };

@@ -13,8 +13,8 @@ constexpr char HeaderMagic[] = "AUDIORECORD"; // 11 bytes, no terminator on the 
 uint16_t GetU16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
 
 uint32_t GetU32(const uint8_t* P) {
-    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-           (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
+    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) | (static_cast<uint32_t>(P[2]) << 16) |
+           (static_cast<uint32_t>(P[3]) << 24);
 }
 
 void PutU16(uint8_t* P, uint16_t V) {
@@ -27,8 +27,8 @@ void PutU32(uint8_t* P, uint32_t V) {
 }
 
 // Field offsets inside the 52-byte header.
-constexpr size_t OffMagic = 0, OffReserved = 11, OffSectorCount = 12, OffStartTime = 14,
-                 OffAddress = 18, OffConsole = 34, OffRecordNumber = 50;
+constexpr size_t OffMagic = 0, OffReserved = 11, OffSectorCount = 12, OffStartTime = 14, OffAddress = 18,
+                 OffConsole = 34, OffRecordNumber = 50;
 
 } // namespace
 
@@ -56,9 +56,7 @@ std::array<uint8_t, RecordHeaderSize> SerializeRecordHeader(const TAudioRecordHe
     return B;
 }
 
-bool IsRecordHeader(const uint8_t* SectorBytes) {
-    return std::memcmp(SectorBytes, HeaderMagic, 11) == 0;
-}
+bool IsRecordHeader(const uint8_t* SectorBytes) { return std::memcmp(SectorBytes, HeaderMagic, 11) == 0; }
 
 std::string HeaderFieldText(const uint8_t* Field16) {
     // Only the spaces at the very end of the field go; the text then ends at
@@ -70,13 +68,9 @@ std::string HeaderFieldText(const uint8_t* Field16) {
     return std::string(Buf, std::strlen(Buf));
 }
 
-std::string AddressText(const TAudioRecordHeader& H) {
-    return DecodeCp1251(HeaderFieldText(H.Address.data()));
-}
+std::string AddressText(const TAudioRecordHeader& H) { return DecodeCp1251(HeaderFieldText(H.Address.data())); }
 
-std::string ConsoleText(const TAudioRecordHeader& H) {
-    return DecodeCp1251(HeaderFieldText(H.Console.data()));
-}
+std::string ConsoleText(const TAudioRecordHeader& H) { return DecodeCp1251(HeaderFieldText(H.Console.data())); }
 
 std::string StartTimeText(const TAudioRecordHeader& H, const TFormatSettings& Fs) {
     return FormatDateTimeShort(DeviceTimeToDateTime(H.StartTime), Fs);
@@ -93,8 +87,6 @@ std::string SizeText(const TAudioRecordHeader& H) {
     return std::to_string(V) + " кБ";
 }
 
-std::string RecordCaption(const TAudioRecordHeader& H) {
-    return "Разговор " + std::to_string(H.RecordNumber);
-}
+std::string RecordCaption(const TAudioRecordHeader& H) { return "Разговор " + std::to_string(H.RecordNumber); }
 
 } // namespace zorsd

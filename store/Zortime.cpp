@@ -65,8 +65,7 @@ std::string FormatDateTimeShort(const TDeviceDateTime& T, const TFormatSettings&
 
 std::string FormatDateTimeIso(const TDeviceDateTime& T) {
     char Buf[48];
-    std::snprintf(Buf, sizeof Buf, "%04d-%02d-%02dT%02d:%02d:%02d", T.Year, T.Month, T.Day, T.Hour,
-                  T.Minute, T.Second);
+    std::snprintf(Buf, sizeof Buf, "%04d-%02d-%02dT%02d:%02d:%02d", T.Year, T.Month, T.Day, T.Hour, T.Minute, T.Second);
     return Buf;
 }
 

@@ -68,8 +68,10 @@ std::string TIniSection::ReadString(const std::string& Key, const std::string& D
 // other keys; such a value is not stored and the previous one stays.
 void TIniSection::WriteString(const std::string& Key, const std::string& Value) {
     if (Value.find_first_of("\r\n") != std::string::npos) return;
-    if (TIniParam* p = FindParam(Key)) p->SetValue(Value);
-    else AddParam(std::make_unique<TIniParam>(Key, Value));
+    if (TIniParam* p = FindParam(Key))
+        p->SetValue(Value);
+    else
+        AddParam(std::make_unique<TIniParam>(Key, Value));
 }
 
 // A pair present with an empty value (only a hand-edited file has one) reads
@@ -104,8 +106,7 @@ void TFastIniFile::Load() {
     // Only a regular file (or none yet) is read: a FIFO would block the open
     // and a device such as /dev/zero would never end.
     if (IsSpecialFile(FileName)) return;
-    TFile file(FileName, GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS,
-               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
+    TFile file(FileName, GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
     if (!file.IsOpen()) return;
     TFileLineSource lines(file);
     Load(lines);
@@ -143,8 +144,8 @@ void TFastIniFile::Load(TLineSource& Source) {
         // "Path=   " keeps one space, "Left = 100" keeps " 100".
         size_t valueLen = n - valueStart;
         while (valueLen > 1 && line[valueStart + valueLen - 1] == ' ') --valueLen;
-        current->AddParam(std::make_unique<TIniParam>(std::string(line, keyLen),
-                                                      std::string(line + valueStart, valueLen)));
+        current->AddParam(
+            std::make_unique<TIniParam>(std::string(line, keyLen), std::string(line + valueStart, valueLen)));
     }
     Modified = false;
 }
@@ -190,8 +191,7 @@ TIniSection* TFastIniFile::SectionAt(int Index) {
     return Sections[static_cast<size_t>(Index)].get();
 }
 
-std::string TFastIniFile::ReadString(const std::string& Section, const std::string& Key,
-                                     const std::string& Default) {
+std::string TFastIniFile::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) {
     TIniSection* s = FindSection(Section);
     return s ? s->ReadString(Key, Default) : Default;
 }

@@ -72,7 +72,7 @@ public:
     void Load();                    // the sections of FileName
     void Load(TLineSource& Source); // the sections of Source, after those already held
     bool Save();
-    std::string Text() const;       // the bytes Save writes
+    std::string Text() const; // the bytes Save writes
     TIniSection* FindSection(const std::string& Name);
     TIniSection* AddSection(const std::string& Name);
     TIniSection* SectionAt(int Index);

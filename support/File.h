@@ -28,14 +28,14 @@ inline constexpr uint32_t FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
 class TFile {
 public:
     TFile() = default;
-    TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
-          uint32_t Disposition, uint32_t FlagsAndAttributes);
+    TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode, uint32_t Disposition,
+          uint32_t FlagsAndAttributes);
     ~TFile();
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
 
-    bool Open(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
-              uint32_t Disposition, uint32_t FlagsAndAttributes);
+    bool Open(const std::string& FileName, uint32_t Access, uint32_t ShareMode, uint32_t Disposition,
+              uint32_t FlagsAndAttributes);
     bool Close();
     bool IsOpen() const;
     bool Write(const void* Buffer, uint32_t Count);
@@ -60,7 +60,7 @@ std::string Utf8Of(const std::filesystem::path& Path);
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
 bool IsSpecialFile(const std::string& Path); // exists and is no regular file: folder, FIFO, device
-bool DeleteFileAt(const std::string& Path);                 // files and links only; a missing file is false
+bool DeleteFileAt(const std::string& Path);  // files and links only; a missing file is false
 bool CopyFileOver(const std::string& From, const std::string& To); // replaces To
 // Creates an empty file of a new name, Prefix and six more characters, in
 // Folder (which ends with '/'); its path, or empty on failure (errno).

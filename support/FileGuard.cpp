@@ -12,8 +12,8 @@ bool SameFile(const std::string& A, const std::string& B) {
     return std::filesystem::equivalent(FsPath(A), FsPath(B), Ec) && !Ec;
 }
 
-std::string ProtectedTargetText(const std::string& What, const std::string& Target,
-                                const std::string& CardPath, const std::string& WorkFolder) {
+std::string ProtectedTargetText(const std::string& What, const std::string& Target, const std::string& CardPath,
+                                const std::string& WorkFolder) {
     if (SameFile(Target, CardPath)) return What + " совпадает с картой: " + Target;
     if (WorkFolder.empty()) return {};
     if (SameFile(Target, WorkFolder + "ZorSD.ini")) return What + " совпадает с файлом настроек: " + Target;

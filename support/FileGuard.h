@@ -15,7 +15,7 @@ bool SameFile(const std::string& A, const std::string& B);
 // "Файл образа" gives "Файл образа совпадает с картой: <Target>".
 // WorkFolder (ending with '/') holds "ZorSD.ini" and the work files; an empty
 // folder protects only the card.
-std::string ProtectedTargetText(const std::string& What, const std::string& Target,
-                                const std::string& CardPath, const std::string& WorkFolder);
+std::string ProtectedTargetText(const std::string& What, const std::string& Target, const std::string& CardPath,
+                                const std::string& WorkFolder);
 
 } // namespace zorsd

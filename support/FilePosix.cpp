@@ -21,9 +21,12 @@ int OpenFlags(uint32_t Access, uint32_t Disposition) {
     int flags = O_CLOEXEC;
     const bool read = (Access & GENERIC_READ) != 0;
     const bool write = (Access & GENERIC_WRITE) != 0;
-    if (read && write) flags |= O_RDWR;
-    else if (write) flags |= O_WRONLY;
-    else flags |= O_RDONLY;
+    if (read && write)
+        flags |= O_RDWR;
+    else if (write)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
     switch (Disposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
@@ -37,15 +40,15 @@ int OpenFlags(uint32_t Access, uint32_t Disposition) {
 
 } // namespace
 
-TFile::TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
-             uint32_t Disposition, uint32_t FlagsAndAttributes) {
+TFile::TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode, uint32_t Disposition,
+             uint32_t FlagsAndAttributes) {
     Open(FileName, Access, ShareMode, Disposition, FlagsAndAttributes);
 }
 
 TFile::~TFile() { Close(); }
 
-bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t /*ShareMode*/,
-                 uint32_t Disposition, uint32_t /*FlagsAndAttributes*/) {
+bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t /*ShareMode*/, uint32_t Disposition,
+                 uint32_t /*FlagsAndAttributes*/) {
     if (IsOpen()) return false;
     LastError = 0;
     // O_NONBLOCK keeps a FIFO from blocking the open (one for writing without a
@@ -57,7 +60,7 @@ bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t /*ShareM
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd >= 0) {
         // A folder is not a file: refuse it as the system's own file open would.
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
             ::close(fd);
             fd = -1;
@@ -116,16 +119,18 @@ bool TransferAll(bool Ready, uint32_t Count, TCall Call, uint32_t& Transferred, 
 
 bool TFile::Write(const void* Buffer, uint32_t Count) {
     const char* p = static_cast<const char*>(Buffer);
-    return TransferAll(IsOpen() && Buffer != nullptr, Count,
-                       [&](uint32_t Done, uint32_t Left) { return ::write(DescriptorOf(Handle), p + Done, Left); },
-                       Transferred, LastError, Failed);
+    return TransferAll(
+        IsOpen() && Buffer != nullptr, Count,
+        [&](uint32_t Done, uint32_t Left) { return ::write(DescriptorOf(Handle), p + Done, Left); }, Transferred,
+        LastError, Failed);
 }
 
 bool TFile::Read(void* Buffer, uint32_t Count) {
     char* p = static_cast<char*>(Buffer);
-    return TransferAll(IsOpen() && Buffer != nullptr, Count,
-                       [&](uint32_t Done, uint32_t Left) { return ::read(DescriptorOf(Handle), p + Done, Left); },
-                       Transferred, LastError, Failed);
+    return TransferAll(
+        IsOpen() && Buffer != nullptr, Count,
+        [&](uint32_t Done, uint32_t Left) { return ::read(DescriptorOf(Handle), p + Done, Left); }, Transferred,
+        LastError, Failed);
 }
 
 bool TFile::SeekFromStart(int32_t Offset) {
@@ -158,7 +163,7 @@ uint32_t TFile::Size() {
     if (!IsOpen()) return 0;
     Failed = false;
     LastError = 0;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(DescriptorOf(Handle), &st) != 0) {
         Failed = true;
         LastError = static_cast<uint32_t>(errno);
@@ -173,24 +178,24 @@ uint32_t TFile::Size() {
 }
 
 bool FileExists(const std::string& Path) {
-    struct stat st{};
+    struct stat st {};
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& Path) {
-    struct stat st{};
+    struct stat st {};
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsSpecialFile(const std::string& Path) {
-    struct stat st{};
+    struct stat st {};
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 // Only files and links are deleted: a save or backup aimed at /dev/null, a
 // device node or a FIFO must not remove that node from the system.
 bool DeleteFileAt(const std::string& Path) {
-    struct stat st{};
+    struct stat st {};
     if (Path.empty() || ::lstat(Path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         errno = EPERM;
@@ -209,7 +214,7 @@ bool CopyFileOver(const std::string& From, const std::string& To) {
     }
     int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(in);
         return false;
@@ -225,13 +230,19 @@ bool CopyFileOver(const std::string& From, const std::string& To) {
     for (;;) {
         ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { ok = false; break; }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
         if (n == 0) break;
         ssize_t done = 0;
         while (done < n) {
             ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) { ok = false; break; }
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
             done += w;
         }
         if (!ok) break;
@@ -264,7 +275,7 @@ bool ReplaceFileWith(const std::string& Path, const std::string& Bytes) {
         errno = EEXIST;
         return false;
     }
-    struct stat old{};
+    struct stat old {};
     const mode_t mode = ::stat(Path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     std::string temp = Path + ".XXXXXX";
     int out = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -25,8 +25,8 @@ DWORD AttributesOf(const std::string& Path) {
 std::string UniqueSuffix() {
     static std::atomic<unsigned> Counter{0};
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned long long Seed = (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
-                              GetTickCount64() ^ (static_cast<unsigned long long>(Counter++) * 2654435761u);
+    unsigned long long Seed = (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^ GetTickCount64() ^
+                              (static_cast<unsigned long long>(Counter++) * 2654435761u);
     std::string Out;
     for (int I = 0; I < 6; ++I) {
         Out += Letters[Seed % 36];
@@ -56,15 +56,15 @@ bool WriteAllTo(HANDLE File, const char* Data, size_t Size) {
 
 } // namespace
 
-TFile::TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
-             uint32_t Disposition, uint32_t FlagsAndAttributes) {
+TFile::TFile(const std::string& FileName, uint32_t Access, uint32_t ShareMode, uint32_t Disposition,
+             uint32_t FlagsAndAttributes) {
     Open(FileName, Access, ShareMode, Disposition, FlagsAndAttributes);
 }
 
 TFile::~TFile() { Close(); }
 
-bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t ShareMode,
-                 uint32_t Disposition, uint32_t FlagsAndAttributes) {
+bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t ShareMode, uint32_t Disposition,
+                 uint32_t FlagsAndAttributes) {
     if (IsOpen()) return false;
     LastError = 0;
     // The system enforces the share mode here; deleting and renaming stay allowed
@@ -120,20 +120,22 @@ bool TransferAll(bool Ready, uint32_t Count, TCall Call, uint32_t& Transferred, 
 
 bool TFile::Write(const void* Buffer, uint32_t Count) {
     const char* P = static_cast<const char*>(Buffer);
-    return TransferAll(IsOpen() && Buffer != nullptr, Count,
-                       [&](uint32_t Done, uint32_t Left, DWORD& Moved) {
-                           return WriteFile(HandleOf(Handle), P + Done, Left, &Moved, nullptr) != 0;
-                       },
-                       Transferred, LastError, Failed);
+    return TransferAll(
+        IsOpen() && Buffer != nullptr, Count,
+        [&](uint32_t Done, uint32_t Left, DWORD& Moved) {
+            return WriteFile(HandleOf(Handle), P + Done, Left, &Moved, nullptr) != 0;
+        },
+        Transferred, LastError, Failed);
 }
 
 bool TFile::Read(void* Buffer, uint32_t Count) {
     char* P = static_cast<char*>(Buffer);
-    return TransferAll(IsOpen() && Buffer != nullptr, Count,
-                       [&](uint32_t Done, uint32_t Left, DWORD& Moved) {
-                           return ReadFile(HandleOf(Handle), P + Done, Left, &Moved, nullptr) != 0;
-                       },
-                       Transferred, LastError, Failed);
+    return TransferAll(
+        IsOpen() && Buffer != nullptr, Count,
+        [&](uint32_t Done, uint32_t Left, DWORD& Moved) {
+            return ReadFile(HandleOf(Handle), P + Done, Left, &Moved, nullptr) != 0;
+        },
+        Transferred, LastError, Failed);
 }
 
 bool TFile::SeekFromStart(int32_t Offset) {
@@ -280,7 +282,8 @@ bool ReplaceFileWith(const std::string& Path, const std::string& Bytes) {
     const int Reason = errno;
     CloseHandle(Out);
     errno = Reason;
-    if (Ok && !MoveFileExW(Temp.c_str(), SystemPath(Path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (Ok &&
+        !MoveFileExW(Temp.c_str(), SystemPath(Path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         SetErrnoFromLastError();
         Ok = false;
     }

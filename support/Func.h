@@ -21,7 +21,7 @@ void OpenSettings(const std::string& FileName);
 void CloseSettings();
 void RestoreFormPlacement(TBoundsWindow* Window);
 void SaveFormPlacement(TBoundsWindow* Window);
-long TextToInt(const std::string& Text);        // the rules of atol
-std::string ExecutableFolder();                 // with a trailing '/'
+long TextToInt(const std::string& Text); // the rules of atol
+std::string ExecutableFolder();          // with a trailing '/'
 
 } // namespace zorsd

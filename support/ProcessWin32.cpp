@@ -23,8 +23,10 @@ std::wstring QuotedArgument(const std::wstring& Arg) {
             ++Backslashes;
             continue;
         }
-        if (C == L'"') Out.append(Backslashes * 2 + 1, L'\\');
-        else Out.append(Backslashes, L'\\');
+        if (C == L'"')
+            Out.append(Backslashes * 2 + 1, L'\\');
+        else
+            Out.append(Backslashes, L'\\');
         Backslashes = 0;
         Out += C;
     }

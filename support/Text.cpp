@@ -61,8 +61,7 @@ TFormatSettings RussianSettings() {
     Fs.DecimalSeparator = ",";
     Fs.DateSeparator = ".";
     Fs.TimeSeparator = ":";
-    Fs.ShortMonthNames = {"янв", "фев", "мар", "апр", "май", "июн",
-                          "июл", "авг", "сен", "окт", "ноя", "дек"};
+    Fs.ShortMonthNames = {"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
     return Fs;
 }
 
@@ -168,15 +167,16 @@ std::string FormatFixed1(double Value, const TFormatSettings& Fs) {
     std::string Tenths;
     bool RoundUp = false;
     if (Keep >= 0) {
-        for (int i = 0; i < Keep; ++i)
-            Tenths += i < static_cast<int>(Mantissa.size()) ? Mantissa[i] : '0';
+        for (int i = 0; i < Keep; ++i) Tenths += i < static_cast<int>(Mantissa.size()) ? Mantissa[i] : '0';
         RoundUp = Keep < static_cast<int>(Mantissa.size()) && Mantissa[Keep] >= '5';
     }
     if (RoundUp) {
         int i = static_cast<int>(Tenths.size()) - 1;
         for (; i >= 0 && Tenths[i] == '9'; --i) Tenths[i] = '0';
-        if (i >= 0) ++Tenths[i];
-        else Tenths.insert(Tenths.begin(), '1');
+        if (i >= 0)
+            ++Tenths[i];
+        else
+            Tenths.insert(Tenths.begin(), '1');
     }
     const size_t FirstNonZero = Tenths.find_first_not_of('0');
     Tenths = FirstNonZero == std::string::npos ? std::string() : Tenths.substr(FirstNonZero);

@@ -21,8 +21,7 @@ std::string SeparatorOf(const char* Pattern, const std::string& Fallback) {
         if (*p == '%') {
             if (p[1] == '\0') break;
             ++p;
-            while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#')
-                ++p;
+            while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#') ++p;
             if (*p == '\0') break;
             // Composite conversions carry their own separator.
             if (*p == 'D') return "/";
@@ -96,8 +95,7 @@ std::string SystemErrorText(int Code) {
     if (Code == ErrorWithText) return RecordedErrorText();
     char Buf[256] = {};
     std::string Text = EscapeControlCharacters(ErrorTextOf(strerror_r(Code, Buf, sizeof Buf), Buf));
-    while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 0x20 || Text.back() == '.'))
-        Text.pop_back();
+    while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 0x20 || Text.back() == '.')) Text.pop_back();
     return Text;
 }
 

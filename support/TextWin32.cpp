@@ -38,7 +38,8 @@ std::string WithoutTrailingBlanksAndStops(std::string Text) {
 bool SystemNumericSettings(const std::string& LocaleName, TFormatSettings& Fs) {
     const std::wstring Locale = WindowsLocaleName(LocaleName);
     if (!IsKnownLocale(Locale)) return false;
-    if (const std::string Decimal = LocaleItem(Locale, LOCALE_SDECIMAL); !Decimal.empty()) Fs.DecimalSeparator = Decimal;
+    if (const std::string Decimal = LocaleItem(Locale, LOCALE_SDECIMAL); !Decimal.empty())
+        Fs.DecimalSeparator = Decimal;
     return true;
 }
 
@@ -70,10 +71,9 @@ std::string SystemErrorText(int Code) {
     if (Code == ErrorWithText) return RecordedErrorText();
     if (Code >= Win32ErrorBase) {
         wchar_t* Buf = nullptr;
-        const DWORD N = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                                       nullptr, static_cast<DWORD>(Code - Win32ErrorBase), 0,
-                                       reinterpret_cast<wchar_t*>(&Buf), 0, nullptr);
+        const DWORD N = FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+            static_cast<DWORD>(Code - Win32ErrorBase), 0, reinterpret_cast<wchar_t*>(&Buf), 0, nullptr);
         std::string Text = N > 0 ? Narrow(Buf, static_cast<int>(N)) : std::string();
         if (Buf) LocalFree(Buf);
         if (Text.empty()) Text = "Error " + std::to_string(Code - Win32ErrorBase);

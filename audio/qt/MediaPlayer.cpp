@@ -22,17 +22,11 @@ constexpr qint64 EndGraceMs = 1500;
 
 TMediaPlayer::TMediaPlayer(QObject* Parent) : QObject(Parent) {}
 
-TMediaPlayer::~TMediaPlayer() {
-    HaltSink();
-}
+TMediaPlayer::~TMediaPlayer() { HaltSink(); }
 
-void TMediaPlayer::SetFileName(const std::string& Name) {
-    FFileName = Name;
-}
+void TMediaPlayer::SetFileName(const std::string& Name) { FFileName = Name; }
 
-std::string TMediaPlayer::FileName() const {
-    return FFileName;
-}
+std::string TMediaPlayer::FileName() const { return FFileName; }
 
 void TMediaPlayer::SetTimeFormatMilliseconds() {
     // Positions are always milliseconds here.
@@ -73,21 +67,13 @@ void TMediaPlayer::Close() {
     FStartMs = -1;
 }
 
-bool TMediaPlayer::IsOpen() const {
-    return FOpen;
-}
+bool TMediaPlayer::IsOpen() const { return FOpen; }
 
-int TMediaPlayer::Length() const {
-    return FOpen ? FLengthMs : 0;
-}
+int TMediaPlayer::Length() const { return FOpen ? FLengthMs : 0; }
 
-int TMediaPlayer::ClampMs(int Ms) const {
-    return std::clamp(Ms, 0, FLengthMs);
-}
+int TMediaPlayer::ClampMs(int Ms) const { return std::clamp(Ms, 0, FLengthMs); }
 
-int TMediaPlayer::PlayedMs() const {
-    return FSink ? static_cast<int>(FSink->processedUSecs() / 1000) : 0;
-}
+int TMediaPlayer::PlayedMs() const { return FSink ? static_cast<int>(FSink->processedUSecs() / 1000) : 0; }
 
 // All data was handed to the sink and its clock reached the length; the sink
 // turns idle a little before the last samples are heard, so idle alone is not the end.
@@ -130,9 +116,7 @@ TPlayerMode TMediaPlayer::Mode() const {
     return FPlaying ? TPlayerMode::Playing : TPlayerMode::Stopped;
 }
 
-void TMediaPlayer::SetStartPosition(int Ms) {
-    FStartMs = Ms;
-}
+void TMediaPlayer::SetStartPosition(int Ms) { FStartMs = Ms; }
 
 void TMediaPlayer::Play() {
     if (!FOpen) return;
@@ -184,9 +168,7 @@ void TMediaPlayer::Seek(int Ms) {
     FPositionMs = ClampMs(Ms);
 }
 
-std::string TMediaPlayer::ErrorText() const {
-    return FError;
-}
+std::string TMediaPlayer::ErrorText() const { return FError; }
 
 void TMediaPlayer::HaltSink() {
     if (FSink) {

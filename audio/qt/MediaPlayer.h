@@ -54,9 +54,9 @@ private:
     int FChannels = 0;
     int FBytesPerSample = 0;
     int FLengthMs = 0;
-    int FStartMs = -1;         // start position for the next play; -1: none set
-    int FPlayStartMs = 0;      // where the running playback started
-    int FPositionMs = 0;       // position while not playing
+    int FStartMs = -1;    // start position for the next play; -1: none set
+    int FPlayStartMs = 0; // where the running playback started
+    int FPositionMs = 0;  // position while not playing
     bool FPlaying = false;
     mutable QElapsedTimer FIdleSince; // when the sink had taken all data
     std::string FError;

@@ -26,9 +26,7 @@ TFrameWave::TFrameWave(QWidget* Parent) : QWidget(Parent) {
     resize(689, 94);
 }
 
-QSize TFrameWave::sizeHint() const {
-    return {689, 94};
-}
+QSize TFrameWave::sizeHint() const { return {689, 94}; }
 
 void TFrameWave::RequestRepaint() {
     ++FRepaintRequests;
@@ -55,9 +53,7 @@ void TFrameWave::SetPlayPosition(int Ms) {
     RequestRepaint();
 }
 
-int TFrameWave::PixelToPosition(int X) const {
-    return EnvelopePixelToPosition(X, width(), EnvelopeCount());
-}
+int TFrameWave::PixelToPosition(int X) const { return EnvelopePixelToPosition(X, width(), EnvelopeCount()); }
 
 QImage TFrameWave::PaintBox1Paint(int W, int H) const {
     if (W <= 0 || H <= 0) return {};

@@ -121,8 +121,7 @@ void TWaveOutPlayer::Play() {
         FError = "Не удалось начать воспроизведение: звуковой вывод недоступен (ошибка " + std::to_string(Opened) + ")";
         return;
     }
-    const uint64_t Offset =
-        std::min<uint64_t>(uint64_t(From) * FSampleRate / 1000 * Format.nBlockAlign, FPcm.size());
+    const uint64_t Offset = std::min<uint64_t>(uint64_t(From) * FSampleRate / 1000 * Format.nBlockAlign, FPcm.size());
     Device->Block.lpData = reinterpret_cast<LPSTR>(FPcm.data() + Offset);
     Device->Block.dwBufferLength = static_cast<DWORD>(FPcm.size() - Offset);
     MMRESULT Result = waveOutPrepareHeader(Device->Wave, &Device->Block, sizeof(WAVEHDR));

@@ -92,7 +92,7 @@ bool WriteCardImage(const std::string& Path, const TCardImageLayout& Layout) {
         Ok = File.WriteAt(static_cast<uint64_t>(R.Slot) * RecordSlotSectors * SectorBytes, Sector, SectorSize);
         if (Ok && !R.Audio.empty())
             Ok = File.WriteAt((static_cast<uint64_t>(H.RecordNumber) * RecordSlotSectors + 1) * SectorBytes,
-                         R.Audio.data(), R.Audio.size());
+                              R.Audio.data(), R.Audio.size());
     }
 
     const int SavedErrno = errno;
@@ -132,12 +132,18 @@ std::string EncodeCp1251(const std::string& Utf8) {
             Cp = '?';
         }
         i += Len;
-        if (Cp < 0x80) Out += static_cast<char>(Cp);
-        else if (Cp >= 0x0410 && Cp <= 0x044F) Out += static_cast<char>(0xC0 + (Cp - 0x0410));
-        else if (Cp == 0x0401) Out += static_cast<char>(0xA8); // Ё
-        else if (Cp == 0x0451) Out += static_cast<char>(0xB8); // ё
-        else if (Cp == 0x2116) Out += static_cast<char>(0xB9); // №
-        else Out += '?';
+        if (Cp < 0x80)
+            Out += static_cast<char>(Cp);
+        else if (Cp >= 0x0410 && Cp <= 0x044F)
+            Out += static_cast<char>(0xC0 + (Cp - 0x0410));
+        else if (Cp == 0x0401)
+            Out += static_cast<char>(0xA8); // Ё
+        else if (Cp == 0x0451)
+            Out += static_cast<char>(0xB8); // ё
+        else if (Cp == 0x2116)
+            Out += static_cast<char>(0xB9); // №
+        else
+            Out += '?';
     }
     return Out;
 }

@@ -14,14 +14,14 @@ namespace zorsd {
 inline constexpr uint32_t SectorsPerCylinder = 255 * 63; // 16065
 
 struct TCardRecording {
-    uint32_t Slot = 1;                  // where the header sector is written
-    TAudioRecordHeader Header;          // Magic is filled in when left empty
-    std::vector<uint8_t> Audio;         // companded bytes, written from Header.RecordNumber*4688+1
+    uint32_t Slot = 1;          // where the header sector is written
+    TAudioRecordHeader Header;  // Magic is filled in when left empty
+    std::vector<uint8_t> Audio; // companded bytes, written from Header.RecordNumber*4688+1
 };
 
 struct TCardImageLayout {
-    uint32_t Cylinders = 4;             // image size = Cylinders * 16065 * 512 bytes
-    bool WithFileSystem = true;         // sector 0 with "Ei62" and a table
+    uint32_t Cylinders = 4;     // image size = Cylinders * 16065 * 512 bytes
+    bool WithFileSystem = true; // sector 0 with "Ei62" and a table
     std::vector<std::pair<uint16_t, uint16_t>> FileSystemTable{{1, 20}, {2, 11}}; // (Tag, Sectors)
     std::vector<TCardRecording> Recordings;
 };

@@ -27,34 +27,58 @@ struct TDemoRecording {
     const char* Address; // UTF-8, stored as Windows-1251
     const char* Console;
     TDeviceDateTime Start;
-    double ToneSeconds;  // length of the tone version
+    double ToneSeconds; // length of the tone version
     std::vector<TDemoLine> Lines;
 };
 
 const std::vector<TDemoRecording>& DemoRecordings() {
     static const std::vector<TDemoRecording> List = {
-        {1, "Диспетчер", "ПУ-1", {2016, 10, 25, 14, 7, 12}, 12.0,
+        {1,
+         "Диспетчер",
+         "ПУ-1",
+         {2016, 10, 25, 14, 7, 12},
+         12.0,
          {{"ru", "Диспетчерская, слушаю вас."},
           {"ru+f3", "Здравствуйте. Это третий цех. У нас остановилась линия номер два."},
           {"ru", "Понял вас. Высылаю дежурного электрика, ждите десять минут."},
           {"ru+f3", "Спасибо, ждём."}}},
-        {2, "101", "Пульт 2", {2016, 10, 25, 15, 30, 45}, 20.0,
+        {2,
+         "101",
+         "Пульт 2",
+         {2016, 10, 25, 15, 30, 45},
+         20.0,
          {{"ru+f3", "Алло, проходная? Ко мне приехала машина с грузом."},
           {"ru", "Назовите, пожалуйста, номер машины."},
           {"ru+f3", "Сто двадцать три. Водитель говорит, что везёт трубы на склад."},
           {"ru", "Хорошо, пропускаю. Пусть встанет у второго шлагбаума."}}},
-        {3, "Склад №4", "ПУ-1", {2017, 1, 9, 8, 2, 0}, 8.0,
+        {3,
+         "Склад №4",
+         "ПУ-1",
+         {2017, 1, 9, 8, 2, 0},
+         8.0,
          {{"ru", "Склад номер четыре. Приёмка закончена, всё сходится с накладной."},
           {"ru+f3", "Отлично, закрывайте смену."}}},
-        {5, "Gate A", "Console 3", {2017, 3, 14, 22, 45, 30}, 15.0,
+        {5,
+         "Gate A",
+         "Console 3",
+         {2017, 3, 14, 22, 45, 30},
+         15.0,
          {{"ru", "Пост охраны у ворот А. Обход завершён, замечаний нет."},
           {"ru+f3", "Принято. Следующий обход в полночь."}}},
-        {6, "Охрана", "ПУ-2", {2020, 2, 29, 23, 59, 1}, 25.0,
+        {6,
+         "Охрана",
+         "ПУ-2",
+         {2020, 2, 29, 23, 59, 1},
+         25.0,
          {{"ru+f3", "Охрана, добрый вечер. Сработала сигнализация в корпусе Б."},
           {"ru", "Вижу на пульте. Датчик на третьем этаже, окно в коридоре."},
           {"ru+f3", "Отправьте, пожалуйста, наряд и перезвоните мне."},
           {"ru", "Наряд выехал. Перезвоню, как только что-нибудь узнаю."}}},
-        {9, "Котельная", "Пульт 1", {2021, 7, 1, 6, 0, 0}, 38.0,
+        {9,
+         "Котельная",
+         "Пульт 1",
+         {2021, 7, 1, 6, 0, 0},
+         38.0,
          {{"ru", "Котельная, дежурный Иванов."},
           {"ru+f3", "Доброе утро. Это главный инженер. Какое давление в обратке?"},
           {"ru", "Четыре и две десятых атмосферы, температура семьдесят градусов."},
@@ -63,15 +87,16 @@ const std::vector<TDemoRecording>& DemoRecordings() {
           {"ru+f3", "И запишите показания счётчиков к восьми тридцати."},
           {"ru", "Сделаю. Что-нибудь ещё?"},
           {"ru+f3", "Нет, это всё. Спасибо."}}},
-        {12, "", "ПУ-3", {2024, 12, 31, 12, 0, 0}, 5.0,
-         {{"ru", "С наступающим новым годом!"}}},
+        {12, "", "ПУ-3", {2024, 12, 31, 12, 0, 0}, 5.0, {{"ru", "С наступающим новым годом!"}}},
     };
     return List;
 }
 
 constexpr double MinSeconds = 5.0, MaxSeconds = 40.0;
 
-void Append(std::vector<int16_t>& To, const std::vector<int16_t>& From) { To.insert(To.end(), From.begin(), From.end()); }
+void Append(std::vector<int16_t>& To, const std::vector<int16_t>& From) {
+    To.insert(To.end(), From.begin(), From.end());
+}
 
 void AppendSilence(std::vector<int16_t>& To, double Seconds) {
     To.insert(To.end(), static_cast<size_t>(Seconds * DeviceSampleRate), int16_t{0});
@@ -109,15 +134,24 @@ std::vector<int16_t> ToneVersion(const TDemoRecording& R, size_t Index) {
     size_t Step = 0;
     while (Out.size() < Target) {
         switch ((Step + Index) % 4) {
-        case 0: Append(Out, ToneSamples(425, 425, 1.0, 7000)); AppendSilence(Out, 0.6); break;
-        case 1: Append(Out, ToneSamples(Base, Base * 2.0, 1.5, 9000)); AppendSilence(Out, 0.3); break;
+        case 0:
+            Append(Out, ToneSamples(425, 425, 1.0, 7000));
+            AppendSilence(Out, 0.6);
+            break;
+        case 1:
+            Append(Out, ToneSamples(Base, Base * 2.0, 1.5, 9000));
+            AppendSilence(Out, 0.3);
+            break;
         case 2:
             for (int k = 0; k < 3; ++k) {
                 Append(Out, ToneSamples(Base * 1.5 + 40.0 * k, Base * 1.5 + 40.0 * k, 0.15, 8000));
                 AppendSilence(Out, 0.1);
             }
             break;
-        default: Append(Out, ToneSamples(Base * 2.5, Base, 2.0, 8000)); AppendSilence(Out, 0.4); break;
+        default:
+            Append(Out, ToneSamples(Base * 2.5, Base, 2.0, 8000));
+            AppendSilence(Out, 0.4);
+            break;
         }
         ++Step;
     }

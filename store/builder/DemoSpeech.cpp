@@ -43,8 +43,8 @@ const TCodeTable& SortedCodes() {
 
 uint16_t GetU16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
 uint32_t GetU32(const uint8_t* P) {
-    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-           (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
+    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) | (static_cast<uint32_t>(P[2]) << 16) |
+           (static_cast<uint32_t>(P[3]) << 24);
 }
 
 bool ReadFileBytes(const std::string& Path, std::vector<uint8_t>& Bytes) {
@@ -94,8 +94,7 @@ std::vector<int16_t> ResampleLinear(const std::vector<int16_t>& In, uint32_t Fro
 }
 
 bool ParseWavPcm16(const std::vector<uint8_t>& Bytes, std::vector<int16_t>& Samples, uint32_t& Rate) {
-    if (Bytes.size() < 12 || std::memcmp(Bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(Bytes.data() + 8, "WAVE", 4) != 0)
+    if (Bytes.size() < 12 || std::memcmp(Bytes.data(), "RIFF", 4) != 0 || std::memcmp(Bytes.data() + 8, "WAVE", 4) != 0)
         return false;
     uint16_t Channels = 0, Bits = 0, Format = 0;
     Rate = 0;
@@ -115,8 +114,7 @@ bool ParseWavPcm16(const std::vector<uint8_t>& Bytes, std::vector<int16_t>& Samp
             const size_t Frame = 2u * Channels;
             Samples.clear();
             Samples.reserve(Size / Frame);
-            for (size_t k = 0; k + Frame <= Size; k += Frame)
-                Samples.push_back(static_cast<int16_t>(GetU16(Body + k)));
+            for (size_t k = 0; k + Frame <= Size; k += Frame) Samples.push_back(static_cast<int16_t>(GetU16(Body + k)));
             return true;
         }
         Pos += 8 + Size + (Size & 1);

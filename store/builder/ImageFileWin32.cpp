@@ -41,8 +41,10 @@ bool TImageFile::WriteAt(uint64_t Offset, const uint8_t* Data, size_t Size) {
     LARGE_INTEGER At;
     At.QuadPart = static_cast<LONGLONG>(Offset);
     if (Handle == -1 || !SetFilePointerEx(H, At, nullptr, FILE_BEGIN)) {
-        if (Handle == -1) errno = EBADF;
-        else SetErrnoFromLastError();
+        if (Handle == -1)
+            errno = EBADF;
+        else
+            SetErrnoFromLastError();
         return false;
     }
     while (Size > 0) {
@@ -72,8 +74,8 @@ bool TImageFile::Close() {
 }
 
 bool CanWriteImageAt(const std::string& Path) {
-    const HANDLE Probe = CreateFileW(SystemPath(Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE Probe = CreateFileW(SystemPath(Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Probe == INVALID_HANDLE_VALUE) {
         SetErrnoFromLastError();
         return false;

@@ -11,8 +11,7 @@
 
 namespace zorsd::testaid {
 
-TFormatSettings TestFormatSettings()
-{
+TFormatSettings TestFormatSettings() {
     TFormatSettings Fs;
     Fs.DecimalSeparator = ".";
     Fs.DateSeparator = ".";
@@ -20,8 +19,7 @@ TFormatSettings TestFormatSettings()
     return Fs;
 }
 
-TMainWindowRig::TMainWindowRig(const std::string& Root, const QStringList& ImagePaths) : FRoot(Root)
-{
+TMainWindowRig::TMainWindowRig(const std::string& Root, const QStringList& ImagePaths) : FRoot(Root) {
     std::filesystem::create_directories(Root + "data");
     std::filesystem::create_directories(Root + "sys/block");
     std::filesystem::create_directories(Root + "dev");
@@ -35,24 +33,19 @@ TMainWindowRig::TMainWindowRig(const std::string& Root, const QStringList& Image
     Services.WatchDrives = false; // the drive tree is a fixture; the machine's own changes are not the test's
 }
 
-TMainWindowRig::~TMainWindowRig()
-{
-    if (FForm && FForm->isVisible())
-        FForm->close();
+TMainWindowRig::~TMainWindowRig() {
+    if (FForm && FForm->isVisible()) FForm->close();
     FForm.reset();
 }
 
-TFormMainSd& TMainWindowRig::Start()
-{
+TFormMainSd& TMainWindowRig::Start() {
     FForm = std::make_unique<TFormMainSd>(Services);
-    if (FixedFormatSettings)
-        FForm->FormatSettings = TestFormatSettings();
+    if (FixedFormatSettings) FForm->FormatSettings = TestFormatSettings();
     FForm->FormCreate();
     return *FForm;
 }
 
-void TMainWindowRig::Close()
-{
+void TMainWindowRig::Close() {
     // A window never shown gets the close handler directly.
     if (FForm->isVisible())
         FForm->close();
@@ -60,12 +53,13 @@ void TMainWindowRig::Close()
         FForm->FormClose();
 }
 
-bool TMainWindowRig::WaitForScanEnd()
-{
-    return QTest::qWaitFor([this] {
-        ThreadSd* Scan = FForm->ScanThread();
-        return (!Scan || Scan->Finished()) && FForm->PanelTop()->ProgressBar1()->isHidden();
-    }, 60000);
+bool TMainWindowRig::WaitForScanEnd() {
+    return QTest::qWaitFor(
+        [this] {
+            ThreadSd* Scan = FForm->ScanThread();
+            return (!Scan || Scan->Finished()) && FForm->PanelTop()->ProgressBar1()->isHidden();
+        },
+        60000);
 }
 
 std::string TMainWindowRig::SettingsPath() const { return FRoot + "data/ZorSD/ZorSD.ini"; }

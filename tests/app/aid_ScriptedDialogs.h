@@ -15,9 +15,9 @@
 namespace zorsd::testaid {
 
 struct TDialogCall {
-    QString Kind;    // "Info", "Error", "YesNo", "Text", "Save", "Open", "Folder", "About"
-    QString Text;    // message text, prompt, or the proposed name / starting folder
-    QString Caption; // caption or title
+    QString Kind;               // "Info", "Error", "YesNo", "Text", "Save", "Open", "Folder", "About"
+    QString Text;               // message text, prompt, or the proposed name / starting folder
+    QString Caption;            // caption or title
     TFileDialogOptions Options; // file dialogs only
 };
 

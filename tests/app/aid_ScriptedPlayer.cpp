@@ -24,9 +24,8 @@ void TScriptedPlayer::Advance(int Ms) {
 }
 
 int TScriptedPlayer::Count(const std::string& Call) const {
-    return static_cast<int>(std::count_if(Calls.begin(), Calls.end(), [&](const std::string& C) {
-        return C == Call || C.rfind(Call + " ", 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(
+        Calls.begin(), Calls.end(), [&](const std::string& C) { return C == Call || C.rfind(Call + " ", 0) == 0; }));
 }
 
 bool TScriptedPlayer::Open(std::string& ErrorText) {
@@ -62,9 +61,7 @@ TPlayerMode TScriptedPlayer::Mode() const {
     return FPlaying ? TPlayerMode::Playing : TPlayerMode::Stopped;
 }
 
-void TScriptedPlayer::SetStartPosition(int Ms) {
-    FStart = std::clamp(Ms, 0, FLength);
-}
+void TScriptedPlayer::SetStartPosition(int Ms) { FStart = std::clamp(Ms, 0, FLength); }
 
 void TScriptedPlayer::Play() {
     const int From = FStart >= 0 ? FStart : FPosition;

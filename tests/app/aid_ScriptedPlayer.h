@@ -13,10 +13,10 @@ namespace zorsd::testaid {
 class TScriptedPlayer : public TPlayer {
 public:
     // --- what the test scripts
-    int LengthOverride = -1;   // ms; -1: from the WAV file (data bytes / 16)
-    bool FailOpen = false;     // Open fails with OpenErrorText
+    int LengthOverride = -1; // ms; -1: from the WAV file (data bytes / 16)
+    bool FailOpen = false;   // Open fails with OpenErrorText
     std::string OpenErrorText = "Указанное устройство не открыто или не распознано MCI.";
-    bool FailPlay = false;     // Play leaves the player stopped with PlayErrorText
+    bool FailPlay = false; // Play leaves the player stopped with PlayErrorText
     std::string PlayErrorText = "Нет устройства вывода звука";
 
     // Moves the clock: a playing player advances, stopping at the length.

@@ -20,38 +20,30 @@ namespace zorsd::testaid {
 
 namespace {
 
-bool OnPath(const std::string& Program)
-{
+bool OnPath(const std::string& Program) {
     const char* Path = std::getenv("PATH");
     std::string Rest = Path ? Path : "/usr/bin:/bin";
     for (size_t From = 0; From <= Rest.size();) {
         size_t To = Rest.find(':', From);
-        if (To == std::string::npos)
-            To = Rest.size();
+        if (To == std::string::npos) To = Rest.size();
         const std::string Folder = Rest.substr(From, To - From);
-        if (!Folder.empty() && ::access((Folder + "/" + Program).c_str(), X_OK) == 0)
-            return true;
+        if (!Folder.empty() && ::access((Folder + "/" + Program).c_str(), X_OK) == 0) return true;
         From = To + 1;
     }
     return false;
 }
 
-pid_t Spawn(const std::vector<std::string>& Arguments, const posix_spawn_file_actions_t* Actions = nullptr)
-{
+pid_t Spawn(const std::vector<std::string>& Arguments, const posix_spawn_file_actions_t* Actions = nullptr) {
     std::vector<char*> Argv;
-    for (const std::string& A : Arguments)
-        Argv.push_back(const_cast<char*>(A.c_str()));
+    for (const std::string& A : Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
     Argv.push_back(nullptr);
     pid_t Pid = -1;
-    if (posix_spawnp(&Pid, Argv[0], Actions, nullptr, Argv.data(), environ) != 0)
-        return -1;
+    if (posix_spawnp(&Pid, Argv[0], Actions, nullptr, Argv.data(), environ) != 0) return -1;
     return Pid;
 }
 
-void EndProcess(pid_t& Pid)
-{
-    if (Pid <= 0)
-        return;
+void EndProcess(pid_t& Pid) {
+    if (Pid <= 0) return;
     ::kill(Pid, SIGTERM);
     int Status = 0;
     for (int I = 0; I < 100; ++I) {
@@ -68,27 +60,21 @@ void EndProcess(pid_t& Pid)
 
 } // namespace
 
-bool RunTool(const std::vector<std::string>& Arguments)
-{
+bool RunTool(const std::vector<std::string>& Arguments) {
     const pid_t Pid = Spawn(Arguments);
-    if (Pid <= 0)
-        return false;
+    if (Pid <= 0) return false;
     int Status = 0;
-    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
-TXSession::TXSession()
-{
-    if (!Start())
-        Stop();
+TXSession::TXSession() {
+    if (!Start()) Stop();
 }
 
 TXSession::~TXSession() { Stop(); }
 
-bool TXSession::Start()
-{
+bool TXSession::Start() {
     for (const char* Tool : {"Xvfb", "openbox", "xdotool", "xset"}) {
         if (!OnPath(Tool)) {
             FWhy = std::string(Tool) + " is not installed (packages xvfb, openbox, xdotool, x11-xserver-utils)";
@@ -119,8 +105,7 @@ bool TXSession::Start()
     pollfd Wait{Ready[0], POLLIN, 0};
     while (FServer > 0 && ::poll(&Wait, 1, 30000) > 0) {
         char C;
-        if (::read(Ready[0], &C, 1) != 1 || C == '\n')
-            break;
+        if (::read(Ready[0], &C, 1) != 1 || C == '\n') break;
         Number += C;
     }
     ::close(Ready[0]);
@@ -145,8 +130,7 @@ bool TXSession::Start()
     return true;
 }
 
-void TXSession::Stop()
-{
+void TXSession::Stop() {
     EndProcess(FManager);
     EndProcess(FServer);
     if (!FFolder.empty()) {

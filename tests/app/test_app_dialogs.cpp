@@ -31,8 +31,8 @@ namespace {
 // What a step saw of the window it drove.
 struct TSeen {
     bool Ran = false;
-    bool ClosedByStep = false;  // the window was gone once the step returned
-    bool ExtraWindow = false;   // another modal window opened on top of it
+    bool ClosedByStep = false; // the window was gone once the step returned
+    bool ExtraWindow = false;  // another modal window opened on top of it
     QSize Size;
     QRect Frame;
 };
@@ -85,7 +85,11 @@ TAction Action(const QString& Name) {
     if (Name == "KeypadEnter") return [](QDialog* d) { Key(d, Qt::Key_Enter); };
     if (Name == "Esc") return [](QDialog* d) { Key(d, Qt::Key_Escape); };
     if (Name == "CloseButton") return [](QDialog* d) { d->close(); };
-    if (Name == "Tab+Enter") return [](QDialog* d) { Key(d, Qt::Key_Tab); Key(d, Qt::Key_Return); };
+    if (Name == "Tab+Enter")
+        return [](QDialog* d) {
+            Key(d, Qt::Key_Tab);
+            Key(d, Qt::Key_Return);
+        };
     // "click:<objectName>" clicks that button.
     if (Name.startsWith("click:")) {
         const QString button = Name.mid(6);
@@ -119,8 +123,15 @@ class TestDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Owner = new QWidget; Owner->setGeometry(200, 150, 900, 700); Owner->show(); }
-    void cleanup() { delete Owner; Owner = nullptr; }
+    void init() {
+        Owner = new QWidget;
+        Owner->setGeometry(200, 150, 900, 700);
+        Owner->show();
+    }
+    void cleanup() {
+        delete Owner;
+        Owner = nullptr;
+    }
 
     void messageFormClosesOnEveryWay_data();
     void messageFormClosesOnEveryWay();
@@ -171,8 +182,10 @@ void TestDialogs::messageFormClosesOnEveryWay() {
         shownButton = form->sBitBtn->text();
         Action(action)(d);
     });
-    if (isError) ShowErrorMessage(Owner, longText, QString::fromUtf8("Ошибка"));
-    else ShowInfoMessage(Owner, longText, QString::fromUtf8("/tmp/образ.zrs"));
+    if (isError)
+        ShowErrorMessage(Owner, longText, QString::fromUtf8("Ошибка"));
+    else
+        ShowInfoMessage(Owner, longText, QString::fromUtf8("/tmp/образ.zrs"));
     QVERIFY(seen->Ran);
     QVERIFY(seen->ClosedByStep);
     QVERIFY(globalWhileShown);
@@ -215,11 +228,11 @@ void TestDialogs::askYesNoAnswers() {
 }
 
 void TestDialogs::askTextAnswers_data() {
-    QTest::addColumn<QString>("typed");     // typed over the selected "0"; empty: nothing typed
-    QTest::addColumn<bool>("clearFirst");   // empty the edit before typing
+    QTest::addColumn<QString>("typed");   // typed over the selected "0"; empty: nothing typed
+    QTest::addColumn<bool>("clearFirst"); // empty the edit before typing
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("value");     // the caller's text afterwards
+    QTest::addColumn<QString>("value"); // the caller's text afterwards
     QTest::newRow("Enter keeps the proposal") << "" << false << "Enter" << true << "0";
     QTest::newRow("typing replaces the selection") << "4688" << false << "Enter" << true << "4688";
     QTest::newRow("button confirms") << "12" << false << "click:sBitBtn" << true << "12";
@@ -274,8 +287,7 @@ void TestDialogs::aboutBoxCloses() {
     bool globalWhileShown = false;
     auto seen = WhenShown([&](QDialog* d) {
         globalWhileShown = FormAboutBox == d;
-        for (const char* name : {"sLabel3", "sLabel4", "sLabel5"})
-            texts << d->findChild<QLabel*>(name)->text();
+        for (const char* name : {"sLabel3", "sLabel4", "sLabel5"}) texts << d->findChild<QLabel*>(name)->text();
         Action(action)(d);
     });
     RealDialogs().ShowAbout(Owner);
@@ -283,9 +295,9 @@ void TestDialogs::aboutBoxCloses() {
     QVERIFY(seen->ClosedByStep);
     QVERIFY(globalWhileShown);
     QCOMPARE(FormAboutBox, nullptr);
-    QCOMPARE(texts, QStringList({QString::fromUtf8("Версия программы:  1.1"),
-                                 QString::fromUtf8("Программа для работы с SDHC"),
-                                 QString::fromUtf8(" картой ZOR через кардридер")}));
+    QCOMPARE(texts,
+             QStringList({QString::fromUtf8("Версия программы:  1.1"), QString::fromUtf8("Программа для работы с SDHC"),
+                          QString::fromUtf8(" картой ZOR через кардридер")}));
     QCOMPARE(seen->Size, QSize(357, 274));
 }
 
@@ -300,8 +312,10 @@ void TestDialogs::messageAndQuestionRememberTheirSize() {
     QFETCH(QString, form);
     QFETCH(QSize, designSize);
     const auto show = [&] {
-        if (form == "MessageForm") ShowInfoMessage(Owner, "text", "caption");
-        else AskYesNo(Owner, "text", "caption");
+        if (form == "MessageForm")
+            ShowInfoMessage(Owner, "text", "caption");
+        else
+            AskYesNo(Owner, "text", "caption");
     };
     testkit::TempDir dir;
     QSize outer;
@@ -359,21 +373,29 @@ void TestDialogs::rememberedSizeLargerThanTheScreenStaysInReach() {
     SettingsFile->WriteInteger(section, "Width", desk.width() + 600);
     SettingsFile->WriteInteger(section, "Height", desk.height() + 400);
     auto seen = WhenShown([](QDialog* d) { d->close(); });
-    if (form == "MessageForm") ShowInfoMessage(Owner, "text", "caption");
-    else AskYesNo(Owner, "text", "caption");
+    if (form == "MessageForm")
+        ShowInfoMessage(Owner, "text", "caption");
+    else
+        AskYesNo(Owner, "text", "caption");
     QVERIFY(seen->Ran);
     QCOMPARE(seen->Frame.size(), QSize(desk.width() + 600, desk.height() + 400));
     QVERIFY2(desk.contains(seen->Frame.topLeft()), qPrintable(QString("%1,%2 %3x%4 on %5x%6")
-                                                         .arg(seen->Frame.x()).arg(seen->Frame.y())
-                                                         .arg(seen->Frame.width()).arg(seen->Frame.height())
-                                                         .arg(desk.width()).arg(desk.height())));
+                                                                  .arg(seen->Frame.x())
+                                                                  .arg(seen->Frame.y())
+                                                                  .arg(seen->Frame.width())
+                                                                  .arg(seen->Frame.height())
+                                                                  .arg(desk.width())
+                                                                  .arg(desk.height())));
 }
 
 void TestDialogs::textInputKeepsNoPlacement() {
     testkit::TempDir dir;
     {
         TSettingsRun run(dir.Path());
-        auto first = WhenShown([](QDialog* d) { d->resize(600, 400); Key(d, Qt::Key_Return); });
+        auto first = WhenShown([](QDialog* d) {
+            d->resize(600, 400);
+            Key(d, Qt::Key_Return);
+        });
         QString value = "0";
         AskText(Owner, "c", "p", value);
         auto second = WhenShown([](QDialog* d) { Key(d, Qt::Key_Return); });
@@ -441,7 +463,7 @@ void TestDialogs::openFileDialogWantsAnExistingFile() {
     testkit::TempDir dir;
     testkit::WriteWholeFile(dir.File("card.zrs"), "image");
     const TFileDialogOptions options{QString::fromUtf8("Файловая система ZOR"),
-                               QString::fromUtf8("Файловая система ZOR (*.zrs)"), "zrs"};
+                                     QString::fromUtf8("Файловая система ZOR (*.zrs)"), "zrs"};
     QString name = QString::fromStdString(dir.File("missing.zrs"));
     bool stayedOpenOnMissing = false;
     QString title;

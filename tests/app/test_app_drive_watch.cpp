@@ -23,26 +23,21 @@ using testaid::TMainWindowRig;
 
 namespace {
 
-bool Listed(TFormMainSd& Form, const QString& Path)
-{
+bool Listed(TFormMainSd& Form, const QString& Path) {
     const QListWidget* List = Form.PanelTop()->ListBoxDisk();
     for (int Row = 0; Row < List->count(); ++Row)
-        if (List->item(Row)->text().startsWith(Path.section('/', -1) + ":"))
-            return true;
+        if (List->item(Row)->text().startsWith(Path.section('/', -1) + ":")) return true;
     return false;
 }
 
-bool Logged(TFormMainSd& Form, const QString& Line)
-{
+bool Logged(TFormMainSd& Form, const QString& Line) {
     const QListWidget* Log = Form.PanelDebug()->ListBox1();
     for (int Row = 0; Row < Log->count(); ++Row)
-        if (Log->item(Row)->text() == Line)
-            return true;
+        if (Log->item(Row)->text() == Line) return true;
     return false;
 }
 
-bool MachineMustProvide()
-{
+bool MachineMustProvide() {
     return qEnvironmentVariableIsSet("CI") || qEnvironmentVariableIsSet("ZORSD_REQUIRE_MACHINE");
 }
 
@@ -52,8 +47,7 @@ class TestAppDriveWatch : public QObject {
     Q_OBJECT
 
     // A window over the machine's own drives, with every drive listed (loop devices are fixed drives).
-    std::unique_ptr<TMainWindowRig> Open(const testkit::TempDir& Dir)
-    {
+    std::unique_ptr<TMainWindowRig> Open(const testkit::TempDir& Dir) {
         auto Rig = std::make_unique<TMainWindowRig>(Dir.Path());
         Rig->Services.SysfsRoot = "/sys";
         Rig->Services.DevRoot = "/dev";
@@ -66,17 +60,14 @@ class TestAppDriveWatch : public QObject {
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         if (geteuid() != 0) {
-            if (MachineMustProvide())
-                QFAIL("attaching loop devices needs root");
+            if (MachineMustProvide()) QFAIL("attaching loop devices needs root");
             QSKIP("attaching loop devices needs root");
         }
     }
 
-    void attachedAndDetachedCardsComeAndGo()
-    {
+    void attachedAndDetachedCardsComeAndGo() {
         testkit::TempDir Dir;
         const std::string Image = testkit::TCardBuilder(3).Recording(1).Recording(2).Write(Dir.File("card.img"));
         auto Rig = Open(Dir);
@@ -114,8 +105,7 @@ private slots:
 
     // Detached while its scan runs: the kernel keeps the device until the scan
     // closes it, so the scan ends as it ends, and then the card leaves the list.
-    void cardDetachedDuringItsScan()
-    {
+    void cardDetachedDuringItsScan() {
         testkit::TempDir Dir;
         testkit::TCardBuilder Card(400); // 1,370 slots
         Card.Recording(1).Recording(1000);

@@ -28,23 +28,18 @@ namespace {
 
 uint32_t At(int Y, int Mo, int D, int H) { return DateTimeToDeviceTime({Y, Mo, D, H, 0, 0}); }
 
-QStringList Captions(TFormMainSd& Form)
-{
+QStringList Captions(TFormMainSd& Form) {
     QStringList Out;
-    for (int Row = 0; Row < Form.ListView1()->Count(); ++Row)
-        Out << Form.ListView1()->Text(Row, 0);
+    for (int Row = 0; Row < Form.ListView1()->Count(); ++Row) Out << Form.ListView1()->Text(Row, 0);
     return Out;
 }
 
 // Typed key by key, Cyrillic too (QTest::keyClicks takes Latin-1 only).
-void Type(QWidget* Field, const QString& Text)
-{
-    for (const QChar C : Text)
-        QTest::sendKeyEvent(QTest::Click, Field, Qt::Key_unknown, QString(C), Qt::NoModifier);
+void Type(QWidget* Field, const QString& Text) {
+    for (const QChar C : Text) QTest::sendKeyEvent(QTest::Click, Field, Qt::Key_unknown, QString(C), Qt::NoModifier);
 }
 
-void ClickHeader(TFormMainSd& Form, int Column)
-{
+void ClickHeader(TFormMainSd& Form, int Column) {
     QHeaderView* Header = Form.ListView1()->ReportView()->horizontalHeader();
     const QPoint At(Header->sectionViewportPosition(Column) + Header->sectionSize(Column) / 2, Header->height() / 2);
     QTest::mouseClick(Header->viewport(), Qt::LeftButton, {}, At);
@@ -59,34 +54,30 @@ class TestAppFind : public QObject {
     std::unique_ptr<TMainWindowRig> Rig;
 
     // Four calls: number, address, console, start, sectors.
-    TFormMainSd& Open(int Sectors = 0)
-    {
+    TFormMainSd& Open(int Sectors = 0) {
         Dir = std::make_unique<testkit::TempDir>();
         const int S = Sectors;
-        const std::string Card = testkit::TCardBuilder(4)
-                                     .Recording(FixtureRecording(1, 7, S ? S : 300, "Охрана", "ПУ-2", At(2016, 10, 26, 9)))
-                                     .Recording(FixtureRecording(2, 3, S ? S : 40, "Диспетчер", "ПУ-1", At(2016, 10, 25, 14)))
-                                     .Recording(FixtureRecording(3, 12, S ? S : 125, "ёлка", "Пульт", At(2017, 1, 1, 0)))
-                                     .Recording(FixtureRecording(4, 5, S ? S : 125, "Адрес", "пу-1", At(2015, 5, 5, 5)))
-                                     .Write(Dir->File("card.img"));
+        const std::string Card =
+            testkit::TCardBuilder(4)
+                .Recording(FixtureRecording(1, 7, S ? S : 300, "Охрана", "ПУ-2", At(2016, 10, 26, 9)))
+                .Recording(FixtureRecording(2, 3, S ? S : 40, "Диспетчер", "ПУ-1", At(2016, 10, 25, 14)))
+                .Recording(FixtureRecording(3, 12, S ? S : 125, "ёлка", "Пульт", At(2017, 1, 1, 0)))
+                .Recording(FixtureRecording(4, 5, S ? S : 125, "Адрес", "пу-1", At(2015, 5, 5, 5)))
+                .Write(Dir->File("card.img"));
         Rig = std::make_unique<TMainWindowRig>(Dir->Path(), QStringList{QString::fromStdString(Card)});
         TFormMainSd& Form = Rig->Start();
-        if (!Rig->WaitForScanEnd())
-            qFatal("scan did not end");
+        if (!Rig->WaitForScanEnd()) qFatal("scan did not end");
         return Form;
     }
 
 private slots:
-    void cleanup()
-    {
-        if (Rig)
-            Rig->Close();
+    void cleanup() {
+        if (Rig) Rig->Close();
         Rig.reset();
         Dir.reset();
     }
 
-    void headerClicksSortAndKeepTheSelection()
-    {
+    void headerClicksSortAndKeepTheSelection() {
         TFormMainSd& Form = Open();
         const QStringList Slots{"Разговор 7", "Разговор 3", "Разговор 12", "Разговор 5"};
         QCOMPARE(Captions(Form), Slots); // unsorted until a header is clicked
@@ -111,8 +102,7 @@ private slots:
         QCOMPARE(Captions(Form), (QStringList{"Разговор 5", "Разговор 3", "Разговор 7", "Разговор 12"}));
     }
 
-    void filterBarNarrowsAsTheUserTypes()
-    {
+    void filterBarNarrowsAsTheUserTypes() {
         TFormMainSd& Form = Open();
         QVERIFY(Form.FilterBar()->isHidden());
         Form.mFilterClick();
@@ -140,8 +130,7 @@ private slots:
         QCOMPARE(Captions(Form), (QStringList{"Разговор 7", "Разговор 12", "Разговор 5"}));
     }
 
-    void archiveRunsWhileTheWindowStaysUsable()
-    {
+    void archiveRunsWhileTheWindowStaysUsable() {
         TFormMainSd& Form = Open(2500); // about 10 MB of WAV in all
         const std::string Parent = Dir->File("archives");
         std::filesystem::create_directory(Parent);
@@ -167,8 +156,7 @@ private slots:
         QCOMPARE(Wavs, 4);
     }
 
-    void cancelledArchiveKeepsOnlyCompleteFiles()
-    {
+    void cancelledArchiveKeepsOnlyCompleteFiles() {
         TFormMainSd& Form = Open(4000);
         const std::string Parent = Dir->File("archives");
         std::filesystem::create_directory(Parent);
@@ -182,13 +170,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Rig->Dialogs.CountOf("Error"), 1, 5000);
         QVERIFY(Rig->Dialogs.CallsOf("Error")[0].Text.startsWith("Архив карты прерван"));
         std::string Folder;
-        for (const auto& E : std::filesystem::directory_iterator(Parent))
-            Folder = E.path().string();
+        for (const auto& E : std::filesystem::directory_iterator(Parent)) Folder = E.path().string();
         // Every file left is whole and listed; the index tells what was written.
         QVERIFY(std::filesystem::exists(Folder + "/index.json"));
         const std::string Sums = testkit::ReadWholeFile(Folder + "/SHA256SUMS");
-        if (!Sums.empty())
-            QCOMPARE(std::system(("cd '" + Folder + "' && sha256sum --quiet -c SHA256SUMS").c_str()), 0);
+        if (!Sums.empty()) QCOMPARE(std::system(("cd '" + Folder + "' && sha256sum --quiet -c SHA256SUMS").c_str()), 0);
         for (const auto& E : std::filesystem::directory_iterator(Folder)) {
             const std::string Name = E.path().filename().string();
             if (Name != "index.csv" && Name != "index.json" && Name != "SHA256SUMS")

@@ -18,8 +18,7 @@ private slots:
     void firstExistingManualWins();
 };
 
-void TestHelpFile::firstExistingManualWins()
-{
+void TestHelpFile::firstExistingManualWins() {
     const struct {
         const char* Case;
         bool InCurrent, BesideProgram, Installed;
@@ -36,12 +35,9 @@ void TestHelpFile::firstExistingManualWins()
         const std::string Root = Dir.Path();
         std::filesystem::create_directories(Root + "usr/bin");
         std::filesystem::create_directories(Root + "work");
-        if (C.InCurrent)
-            std::filesystem::create_directories(Root + "work/ZorSD.chm");
-        if (C.BesideProgram)
-            std::filesystem::create_directories(Root + "usr/bin/ZorSD.chm");
-        if (C.Installed)
-            std::filesystem::create_directories(Root + "usr/share/zorsd/ZorSD.chm");
+        if (C.InCurrent) std::filesystem::create_directories(Root + "work/ZorSD.chm");
+        if (C.BesideProgram) std::filesystem::create_directories(Root + "usr/bin/ZorSD.chm");
+        if (C.Installed) std::filesystem::create_directories(Root + "usr/share/zorsd/ZorSD.chm");
         QVERIFY(QDir::setCurrent(QString::fromStdString(Root + "work")));
         const QString Found = FindHelpFile(QString::fromStdString(Root + "usr/bin/"));
         QDir::setCurrent(Before);

@@ -25,7 +25,8 @@ namespace {
 
 QStringList LogLines(TFormMainSd& Form, int From = 0) {
     QStringList Lines;
-    for (int I = From; I < Form.PanelDebug()->ListBox1()->count(); ++I) Lines << Form.PanelDebug()->ListBox1()->item(I)->text();
+    for (int I = From; I < Form.PanelDebug()->ListBox1()->count(); ++I)
+        Lines << Form.PanelDebug()->ListBox1()->item(I)->text();
     return Lines;
 }
 
@@ -35,7 +36,8 @@ QString Setting(const char* Key) {
 
 QStringList FilesIn(const std::string& Folder) {
     QStringList Names;
-    for (const auto& E : std::filesystem::directory_iterator(Folder)) Names << QString::fromStdString(E.path().filename().string());
+    for (const auto& E : std::filesystem::directory_iterator(Folder))
+        Names << QString::fromStdString(E.path().filename().string());
     Names.sort();
     return Names;
 }
@@ -50,7 +52,9 @@ class TestAppImage : public QObject {
     std::string Card;
 
     // A window over a card with recordings in slots 1 to 4 (or over no card).
-    TFormMainSd& Open(bool WithCard, testkit::TCardBuilder Builder = testkit::TCardBuilder().Recording(1).Recording(2).Recording(3).Recording(4)) {
+    TFormMainSd&
+    Open(bool WithCard,
+         testkit::TCardBuilder Builder = testkit::TCardBuilder().Recording(1).Recording(2).Recording(3).Recording(4)) {
         QStringList Images;
         if (WithCard) {
             Card = Builder.Write(Dir->File("card.img"));
@@ -80,7 +84,8 @@ private slots:
         QTest::addColumn<int>("Lines");
         QTest::addColumn<QString>("DumpStart");
         QTest::newRow("12 then letters") << false << std::optional<QString>("12abc") << "Sector 12" << 33 << "0000:  ";
-        QTest::newRow("letters only") << false << std::optional<QString>("abc") << "Sector 0" << 33 << "0000:  45 69 36 32 ";
+        QTest::newRow("letters only") << false << std::optional<QString>("abc") << "Sector 0" << 33
+                                      << "0000:  45 69 36 32 ";
         QTest::newRow("nothing") << false << std::optional<QString>("") << "Sector 0" << 33 << "0000:  45 69 36 32 ";
         QTest::newRow("blanks first") << false << std::optional<QString>("  7") << "Sector 7" << 33 << "0000:  ";
         QTest::newRow("minus one") << false << std::optional<QString>("-1")
@@ -89,8 +94,8 @@ private slots:
         QTest::newRow("header 3") << true << std::optional<QString>("3") << "Sector 14064" << 33
                                   << "0000:  41 55 44 49 4F 52 45 43 4F 52 44 ";
         QTest::newRow("header 0") << true << std::optional<QString>("0") << "Sector 0" << 33 << "0000:  45 69 36 32 ";
-        QTest::newRow("header wraps in 32 bits") << true << std::optional<QString>("458129")
-                                                 << "Ошибка ReadSector: No such device or address" << 1 << "";
+        QTest::newRow("header wraps in 32 bits")
+            << true << std::optional<QString>("458129") << "Ошибка ReadSector: No such device or address" << 1 << "";
         QTest::newRow("header cancelled") << true << std::optional<QString>() << "" << 0 << "";
     }
     void readSector() {
@@ -134,8 +139,8 @@ private slots:
     void hexDumpOfTwentyBytes() {
         TFormMainSd& Form = Open(false);
         const int Mark = Form.PanelDebug()->ListBox1()->count();
-        const uint8_t Bytes[20] = {'A', 'B', 0x20, 0x00, 0xC0, 0xE0, 0x7F, 0x98, 'x', 'y', 'z', '1', '2', '3', '4', '5',
-                                   0x21, 0x7E, 0x0A, 0xFF};
+        const uint8_t Bytes[20] = {'A', 'B', 0x20, 0x00, 0xC0, 0xE0, 0x7F, 0x98, 'x',  'y',
+                                   'z', '1', '2',  '3',  '4',  '5',  0x21, 0x7E, 0x0A, 0xFF};
         Form.AddDebugHexDump(Bytes, 20);
         Form.AddDebugHexDump(Bytes, 0);
         QCOMPARE(LogLines(Form, Mark),
@@ -157,8 +162,8 @@ private slots:
         QCOMPARE(Calls[0].Text, QString("Прочитать файловую систему с SD карты?"));
         QCOMPARE(Calls[0].Caption, QString("Внимание"));
         QCOMPARE(Calls[1].Kind, QString("Save"));
-        QCOMPARE(Calls[1].Text, QString());             // no earlier image
-        QCOMPARE(Calls[1].Options.Title, QString());       // the toolkit's default title
+        QCOMPARE(Calls[1].Text, QString());          // no earlier image
+        QCOMPARE(Calls[1].Options.Title, QString()); // the toolkit's default title
         QCOMPARE(Calls[1].Options.Filter, QString("Файловая система ZOR (*.zrs)"));
         QCOMPARE(Calls[1].Options.DefaultSuffix, QString("zrs"));
         QCOMPARE(Calls[2].Kind, QString("Info"));
@@ -343,7 +348,9 @@ private slots:
         const std::string Settings = Rig->SettingsPath();
         WriteWholeFile(Settings, "[FormMainSd]\r\nHints=1\r\n");
         const std::string CardBefore = ReadWholeFile(Card);
-        struct TCase { std::string Target, Text; };
+        struct TCase {
+            std::string Target, Text;
+        };
         const TCase Backups[] = {
             {Card, "Файл образа совпадает с картой: " + Card},
             {Dir->Path() + "./card.img", "Файл образа совпадает с картой: " + Dir->Path() + "./card.img"},

@@ -49,15 +49,18 @@ class TestAppLocale : public QObject {
 private slots:
     void listAndSaveNamesFollowTheLocale_data() {
         QTest::addColumn<QString>("Locale");
-        QTest::addColumn<QString>("Date");     // separator of the list's date
-        QTest::addColumn<QString>("Share");    // the used share, 12 of 13 slots
+        QTest::addColumn<QString>("Date");  // separator of the list's date
+        QTest::addColumn<QString>("Share"); // the used share, 12 of 13 slots
         QTest::addColumn<QStringList>("Months");
         QTest::newRow("Russian, not generated here")
-            << "ru_RU.UTF-8" << "." << "Использовано: 92,3 %"
+            << "ru_RU.UTF-8"
+            << "."
+            << "Использовано: 92,3 %"
             << QStringList{"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
-        QTest::newRow("C") << "C" << "/" << "Использовано: 92.3 %"
-                           << QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        QTest::newRow("C") << "C"
+                           << "/"
+                           << "Использовано: 92.3 %" << QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     }
 
     void listAndSaveNamesFollowTheLocale() {

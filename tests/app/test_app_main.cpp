@@ -44,8 +44,7 @@ using zorsd::testkit::WriteWholeFile;
 namespace {
 
 void SendKey(QWidget* To, QEvent::Type Type, int Key, Qt::KeyboardModifiers Mods, const QString& Text = {},
-             quint32 ScanCode = 0, quint32 VirtualKey = 0, bool AutoRepeat = false)
-{
+             quint32 ScanCode = 0, quint32 VirtualKey = 0, bool AutoRepeat = false) {
     QKeyEvent Event(Type, Key, Mods, ScanCode, VirtualKey, 0, Text, AutoRepeat);
     QApplication::sendEvent(To, &Event);
 }
@@ -53,8 +52,7 @@ void SendKey(QWidget* To, QEvent::Type Type, int Key, Qt::KeyboardModifiers Mods
 std::string Section(const std::string& Keys) { return "[FormMainSd]\r\n" + Keys; }
 
 // A card with three recordings, listed and scanned.
-std::string ThreeRecordCard(const TempDir& Dir)
-{
+std::string ThreeRecordCard(const TempDir& Dir) {
     TCardBuilder Card;
     Card.Recording(1).Recording(2).Recording(3);
     return Card.Write(Dir.File("card.img"));
@@ -92,8 +90,7 @@ private slots:
     void layoutFollowsTheWindowWidth();
 };
 
-void TestMain::firstRunWritesDefaultsInOrder()
-{
+void TestMain::firstRunWritesDefaultsInOrder() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
@@ -120,8 +117,7 @@ void TestMain::firstRunWritesDefaultsInOrder()
     QVERIFY(std::filesystem::exists(Rig.WorkFolderPath() + "sdaudio.raw")); // not the close's business
 }
 
-void TestMain::secondRunRestoresEveryOption()
-{
+void TestMain::secondRunRestoresEveryOption() {
     TempDir Dir;
     {
         TMainWindowRig Rig(Dir.Path());
@@ -130,8 +126,7 @@ void TestMain::secondRunRestoresEveryOption()
         for (QAction* Menu : F.menuBar()->actions())
             if (Menu->text() == QStringLiteral("Скины"))
                 for (QAction* Skin : Menu->menu()->actions())
-                    if (Skin->text() == QStringLiteral("Graphite"))
-                        Skin->trigger();
+                    if (Skin->text() == QStringLiteral("Graphite")) Skin->trigger();
         F.Menus()->mAllDrives()->trigger();
         F.Menus()->mHints()->trigger();
         F.move(10, 20);
@@ -148,13 +143,12 @@ void TestMain::secondRunRestoresEveryOption()
     QVERIFY(!F.HintsEnabled());
     QCOMPARE(F.frameGeometry(), QRect(10, 20, 700, 600));
     Rig.Close();
-    QVERIFY(ReadWholeFile(Rig.SettingsPath()).find("Style=1\r\nSkin=Graphite\r\nAllDrives=1\r\nHints=0\r\n"
-                                                   "Left=10\r\nTop=20\r\nWidth=700\r\nHeight=600\r\n") !=
-            std::string::npos);
+    QVERIFY(ReadWholeFile(Rig.SettingsPath())
+                .find("Style=1\r\nSkin=Graphite\r\nAllDrives=1\r\nHints=0\r\n"
+                      "Left=10\r\nTop=20\r\nWidth=700\r\nHeight=600\r\n") != std::string::npos);
 }
 
-void TestMain::styleFromFile_data()
-{
+void TestMain::styleFromFile_data() {
     QTest::addColumn<QString>("Stored");
     QTest::addColumn<int>("Style");
     QTest::addColumn<bool>("IconMode");
@@ -167,8 +161,7 @@ void TestMain::styleFromFile_data()
     QTest::newRow("not a number") << "abc" << 0 << true; // read as a number: 0
 }
 
-void TestMain::styleFromFile()
-{
+void TestMain::styleFromFile() {
     QFETCH(QString, Stored);
     QFETCH(int, Style);
     QFETCH(bool, IconMode);
@@ -187,8 +180,7 @@ void TestMain::styleFromFile()
     QVERIFY(ReadWholeFile(Rig.SettingsPath()).find("Style=2\r\n") != std::string::npos);
 }
 
-void TestMain::unknownSkinFallsBackToCalcium()
-{
+void TestMain::unknownSkinFallsBackToCalcium() {
     TempDir Dir;
     std::filesystem::create_directories(Dir.File("data/ZorSD"));
     WriteWholeFile(Dir.File("data/ZorSD/ZorSD.ini"), Section("Skin=NoSuchSkin\r\n"));
@@ -197,8 +189,7 @@ void TestMain::unknownSkinFallsBackToCalcium()
     QCOMPARE(F.SkinName(), QStringLiteral("Calcium"));
 }
 
-void TestMain::hintsOffEatsTooltips()
-{
+void TestMain::hintsOffEatsTooltips() {
     TempDir Dir;
     std::filesystem::create_directories(Dir.File("data/ZorSD"));
     WriteWholeFile(Dir.File("data/ZorSD/ZorSD.ini"), Section("Hints=0\r\n"));
@@ -227,8 +218,7 @@ void TestMain::hintsOffEatsTooltips()
 // sdb: removable, no label; sdc: removable, labelled "Зарезервировано
 // системой", no mounted file system (size unknown), its device node a card
 // image; sda: fixed.
-void TestMain::driveListFiltersAndTakesTheReservedDrive()
-{
+void TestMain::driveListFiltersAndTakesTheReservedDrive() {
     TempDir Dir;
     const std::string Sys = Dir.File("sys/block/");
     for (const char* Name : {"sda", "sdb", "sdc"}) {
@@ -282,8 +272,7 @@ void TestMain::driveListFiltersAndTakesTheReservedDrive()
     QCOMPARE(F.ListView1()->Count(), 1);
 }
 
-void TestMain::ctrlLettersMatchThePhysicalKey_data()
-{
+void TestMain::ctrlLettersMatchThePhysicalKey_data() {
     QTest::addColumn<int>("Key");
     QTest::addColumn<int>("Mods");
     QTest::addColumn<QString>("Text");
@@ -295,13 +284,13 @@ void TestMain::ctrlLettersMatchThePhysicalKey_data()
     QTest::newRow("Russian layout, key code of D") << int(Qt::Key_D) << Ctrl << "в" << 0u << 0u << true;
     QTest::newRow("Russian layout, X key code") << 0x412 << Ctrl << "в" << 40u << 0x6d7u << true;
     QTest::newRow("Russian layout, Windows virtual key") << 0x412 << Ctrl << "в" << 32u << 0x44u << true;
-    QTest::newRow("with Shift and Alt too") << int(Qt::Key_D) << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) << "" << 0u << 0u << true;
+    QTest::newRow("with Shift and Alt too")
+        << int(Qt::Key_D) << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) << "" << 0u << 0u << true;
     QTest::newRow("without Ctrl") << int(Qt::Key_D) << 0 << "d" << 40u << 0x64u << false;
     QTest::newRow("Cyrillic at another key") << 0x410 << Ctrl << "а" << 41u << 0x6c1u << false;
 }
 
-void TestMain::ctrlLettersMatchThePhysicalKey()
-{
+void TestMain::ctrlLettersMatchThePhysicalKey() {
     QFETCH(int, Key);
     QFETCH(int, Mods);
     QFETCH(QString, Text);
@@ -320,8 +309,7 @@ void TestMain::ctrlLettersMatchThePhysicalKey()
     QVERIFY(F.Splitter1()->handle(1)->isHidden());
 }
 
-void TestMain::physicalKeyOfRussianLetters_data()
-{
+void TestMain::physicalKeyOfRussianLetters_data() {
     QTest::addColumn<int>("Key");
     QTest::addColumn<uint>("ScanCode");
     QTest::addColumn<int>("Latin");
@@ -333,8 +321,7 @@ void TestMain::physicalKeyOfRussianLetters_data()
     QTest::newRow("digit row") << int(Qt::Key_1) << 10u << 0;
 }
 
-void TestMain::physicalKeyOfRussianLetters()
-{
+void TestMain::physicalKeyOfRussianLetters() {
     QFETCH(int, Key);
     QFETCH(uint, ScanCode);
     QFETCH(int, Latin);
@@ -342,8 +329,7 @@ void TestMain::physicalKeyOfRussianLetters()
     QCOMPARE(TFormMainSd::PhysicalLatinKey(&Event), Latin);
 }
 
-void TestMain::ctrlAWithRussianLayoutSelectsAllRows()
-{
+void TestMain::ctrlAWithRussianLayoutSelectsAllRows() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
     TFormMainSd& F = Rig.Start();
@@ -354,8 +340,7 @@ void TestMain::ctrlAWithRussianLayoutSelectsAllRows()
 }
 
 // Ctrl+W works although its menu item is never shown; both ask first.
-void TestMain::ctrlWAndCtrlRReachTheImageCommands()
-{
+void TestMain::ctrlWAndCtrlRReachTheImageCommands() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
@@ -371,8 +356,7 @@ void TestMain::ctrlWAndCtrlRReachTheImageCommands()
 
 // The question takes the focus while it is open; the press, not taken by
 // the list, then climbs through the list's parents and must not ask again.
-void TestMain::imageCommandRunsOnceWhenItsDialogTakesTheFocus()
-{
+void TestMain::imageCommandRunsOnceWhenItsDialogTakesTheFocus() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
     TFormMainSd& F = Rig.Start();
@@ -384,10 +368,13 @@ void TestMain::imageCommandRunsOnceWhenItsDialogTakesTheFocus()
     View->setFocus();
     QCOMPARE(QApplication::focusWidget(), View);
     Rig.Dialogs.WhileAsking = [] {
-        if (QWidget* Focus = QApplication::focusWidget())
-            Focus->clearFocus();
+        if (QWidget* Focus = QApplication::focusWidget()) Focus->clearFocus();
     };
-    const struct { int Key; quint32 ScanCode; const char* Text; } Presses[] = {
+    const struct {
+        int Key;
+        quint32 ScanCode;
+        const char* Text;
+    } Presses[] = {
         {Qt::Key_R, 27, "Прочитать файловую систему с SD карты?"},
         {Qt::Key_W, 25, "Записать файловую систему на SD карту?"},
     };
@@ -405,8 +392,7 @@ void TestMain::imageCommandRunsOnceWhenItsDialogTakesTheFocus()
 }
 
 // Holding a key only prepares the row reached when it is let go.
-void TestMain::navigationKeyReleasePreparesTheRow()
-{
+void TestMain::navigationKeyReleasePreparesTheRow() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
     TFormMainSd& F = Rig.Start();
@@ -442,12 +428,10 @@ void TestMain::navigationKeyReleasePreparesTheRow()
 // time (or a millisecond apart) and without Qt's auto-repeat flag, then the
 // real release. Only the real release acts: Down prepares the row reached,
 // Space toggles the playback once; two real presses act twice.
-void TestMain::heldKeyRepeatsWithoutTheFlagActOnce()
-{
+void TestMain::heldKeyRepeatsWithoutTheFlagActOnce() {
     TempDir Dir;
     TCardBuilder Card;
-    for (uint32_t Slot = 1; Slot <= 10; ++Slot)
-        Card.Recording(Slot);
+    for (uint32_t Slot = 1; Slot <= 10; ++Slot) Card.Recording(Slot);
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
     QVERIFY(Rig.WaitForScanEnd());
@@ -489,8 +473,7 @@ void TestMain::heldKeyRepeatsWithoutTheFlagActOnce()
     QCOMPARE(Prepared, 2);
 }
 
-void TestMain::debugPanelKeepsLinesAndClears()
-{
+void TestMain::debugPanelKeepsLinesAndClears() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
@@ -514,8 +497,7 @@ void TestMain::debugPanelKeepsLinesAndClears()
     QCOMPARE(F.PanelDebug()->ListBox1()->count(), 0);
 }
 
-void TestMain::spaceEscAndDoubleClickDriveThePlayer()
-{
+void TestMain::spaceEscAndDoubleClickDriveThePlayer() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
     TFormMainSd& F = Rig.Start();
@@ -533,8 +515,9 @@ void TestMain::spaceEscAndDoubleClickDriveThePlayer()
     SendKey(View, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
     QTRY_VERIFY(P.Mode() != TPlayerMode::Playing);
 
-    QTest::mouseDClick(F.ListView1()->ReportView()->viewport(), Qt::LeftButton, {},
-                       F.ListView1()->ReportView()->visualRect(F.ListView1()->ReportView()->model()->index(1, 0)).center());
+    QTest::mouseDClick(
+        F.ListView1()->ReportView()->viewport(), Qt::LeftButton, {},
+        F.ListView1()->ReportView()->visualRect(F.ListView1()->ReportView()->model()->index(1, 0)).center());
     QTRY_VERIFY(P.Mode() == TPlayerMode::Playing);
     QCOMPARE(F.ListView1()->CurrentRow(), 1);
     // Esc with a modifier held still stops.
@@ -542,8 +525,7 @@ void TestMain::spaceEscAndDoubleClickDriveThePlayer()
     QVERIFY(P.Mode() != TPlayerMode::Playing);
 }
 
-void TestMain::clickOnEmptySpaceHidesThePlayPanel_data()
-{
+void TestMain::clickOnEmptySpaceHidesThePlayPanel_data() {
     QTest::addColumn<int>("Style");
     QTest::newRow("icons") << 0;
     QTest::newRow("small icons") << 1;
@@ -553,8 +535,7 @@ void TestMain::clickOnEmptySpaceHidesThePlayPanel_data()
 
 // The icon views deselect on release rather than on press; the click action
 // must see the list as the user left it.
-void TestMain::clickOnEmptySpaceHidesThePlayPanel()
-{
+void TestMain::clickOnEmptySpaceHidesThePlayPanel() {
     QFETCH(int, Style);
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(ThreeRecordCard(Dir))});
@@ -579,8 +560,7 @@ void TestMain::clickOnEmptySpaceHidesThePlayPanel()
 }
 
 // The menu bar, its menus and the context menus all show the menu font.
-void TestMain::menusUseTwelvePoints()
-{
+void TestMain::menusUseTwelvePoints() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
@@ -588,12 +568,10 @@ void TestMain::menusUseTwelvePoints()
     const QList<QMenu*> Menus = F.findChildren<QMenu*>();
     QVERIFY(Menus.contains(F.Menus()->PopupMenu1()));
     QVERIFY(Menus.contains(F.Menus()->PopupMenuDebug()));
-    for (const QMenu* Menu : Menus)
-        QVERIFY2(Menu->font().pointSize() == 12, qPrintable(Menu->title()));
+    for (const QMenu* Menu : Menus) QVERIFY2(Menu->font().pointSize() == 12, qPrintable(Menu->title()));
 }
 
-void TestMain::iconViewsShowWholeCaptions_data()
-{
+void TestMain::iconViewsShowWholeCaptions_data() {
     QTest::addColumn<int>("Style");
     QTest::newRow("icons") << 0;
     QTest::newRow("small icons") << 1;
@@ -602,8 +580,7 @@ void TestMain::iconViewsShowWholeCaptions_data()
 
 // The highest number a header can hold gets all the room its item asks for:
 // no caption is cut short.
-void TestMain::iconViewsShowWholeCaptions()
-{
+void TestMain::iconViewsShowWholeCaptions() {
     QFETCH(int, Style);
     TRecordList List;
     QFont Font = List.font();
@@ -624,8 +601,7 @@ void TestMain::iconViewsShowWholeCaptions()
     QVERIFY2(Cell >= Wanted, qPrintable(QString("%1 < %2").arg(Cell).arg(Wanted)));
 }
 
-void TestMain::helpFileLookupAndContexts()
-{
+void TestMain::helpFileLookupAndContexts() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     const QString Before = QDir::currentPath();
@@ -641,24 +617,29 @@ void TestMain::helpFileLookupAndContexts()
     QCOMPARE(G.HelpFile, QString::fromStdString(Dir.File("ZorSD.chm")));
     QDir::setCurrent(Before);
 
-    const struct { QWidget* Widget; int Context; } Contexts[] = {
-        {&G, 1}, {G.PanelTop()->ListBoxDisk(), 1}, {G.ListView1()->ReportView()->viewport(), 10},
-        {G.ListView1()->IconView(), 10}, {G.PanelPlay()->TrackBarPos(), 20}, {G.PanelPlay()->FrameWave1(), 20}, {G.PanelPlay()->BitBtnSave(), 30},
+    const struct {
+        QWidget* Widget;
+        int Context;
+    } Contexts[] = {
+        {&G, 1},
+        {G.PanelTop()->ListBoxDisk(), 1},
+        {G.ListView1()->ReportView()->viewport(), 10},
+        {G.ListView1()->IconView(), 10},
+        {G.PanelPlay()->TrackBarPos(), 20},
+        {G.PanelPlay()->FrameWave1(), 20},
+        {G.PanelPlay()->BitBtnSave(), 30},
     };
-    for (const auto& C : Contexts)
-        QCOMPARE(TFormMainSd::HelpContextOf(C.Widget), C.Context);
+    for (const auto& C : Contexts) QCOMPARE(TFormMainSd::HelpContextOf(C.Widget), C.Context);
 
     // Every context has its page in the shipped manual.
     const QString Source = qEnvironmentVariable("ZORSD_SOURCE_DIR");
-    if (Source.isEmpty())
-        return;
+    if (Source.isEmpty()) return;
     G.HelpFile = Source + "/docs/help";
     for (int Context : {1, 10, 20, 30})
         QVERIFY2(QFileInfo::exists(G.HelpTopicPath(Context)), qPrintable(G.HelpTopicPath(Context)));
 }
 
-void TestMain::layoutFollowsTheWindowWidth()
-{
+void TestMain::layoutFollowsTheWindowWidth() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();
@@ -679,7 +660,9 @@ void TestMain::layoutFollowsTheWindowWidth()
         QCOMPARE(Play, Width);
         QCOMPARE(F.PanelPlay()->height(), 218);
         QCOMPARE(F.PanelPlay()->TrackBarPos()->width(), Play - 350);
-        QCOMPARE(F.PanelPlay()->LabelPos()->x(), F.PanelPlay()->TrackBarPos()->x() + F.PanelPlay()->TrackBarPos()->width() / 2 - F.PanelPlay()->LabelPos()->width() / 2);
+        QCOMPARE(F.PanelPlay()->LabelPos()->x(), F.PanelPlay()->TrackBarPos()->x() +
+                                                     F.PanelPlay()->TrackBarPos()->width() / 2 -
+                                                     F.PanelPlay()->LabelPos()->width() / 2);
         QCOMPARE(F.PanelPlay()->FrameWave1()->width(), Play - 48);
         QCOMPARE(F.PanelTop()->ProgressBar1()->width(), F.PanelTop()->width() - 383 - 16);
         QCOMPARE(Play - F.PanelPlay()->BitBtnSave()->geometry().right() - 1, 849 - 757 - 75);

@@ -15,8 +15,7 @@ private slots:
     void escapedErrorsAreShownAndTheLoopGoesOn();
 };
 
-void TestMainErrors::escapedErrorsAreShownAndTheLoopGoesOn()
-{
+void TestMainErrors::escapedErrorsAreShownAndTheLoopGoesOn() {
     auto* App = static_cast<TZorApplication*>(QCoreApplication::instance());
     QStringList Shown;
     App->ErrorDisplay = [&Shown](const QString& Text) { Shown << Text; };
@@ -30,8 +29,7 @@ void TestMainErrors::escapedErrorsAreShownAndTheLoopGoesOn()
     App->ErrorDisplay = &TZorApplication::ShowError;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     TZorApplication App(argc, argv);
     TestMainErrors Test;
     return QTest::qExec(&Test, argc, argv);

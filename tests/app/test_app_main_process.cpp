@@ -22,12 +22,10 @@ using zorsd::testkit::TempDir;
 namespace {
 
 // Whether the process has a handler for SIGTERM ("SigCgt" of its status).
-bool CatchesSigterm(qint64 Pid)
-{
+bool CatchesSigterm(qint64 Pid) {
     std::istringstream Status(ReadWholeFile("/proc/" + std::to_string(Pid) + "/status"));
     for (std::string Line; std::getline(Status, Line);)
-        if (Line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(Line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+        if (Line.rfind("SigCgt:", 0) == 0) return (std::stoull(Line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
     return false;
 }
 
@@ -41,19 +39,16 @@ private slots:
     void signalAtAnyMomentOfStartUpClosesCleanly();
 };
 
-void TestMainProcess::signalClosesLikeExit_data()
-{
+void TestMainProcess::signalClosesLikeExit_data() {
     QTest::addColumn<int>("Signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
 }
 
-void TestMainProcess::signalClosesLikeExit()
-{
+void TestMainProcess::signalClosesLikeExit() {
     QFETCH(int, Signal);
     const QString Program = QCoreApplication::applicationDirPath() + "/../../app/zorsd";
-    if (!QFileInfo(Program).isExecutable())
-        QSKIP("the zorsd program is not built");
+    if (!QFileInfo(Program).isExecutable()) QSKIP("the zorsd program is not built");
 
     TempDir Dir;
     TCardBuilder Card;
@@ -85,11 +80,9 @@ void TestMainProcess::signalClosesLikeExit()
 // while it is shown, before and during the start-up steps, during the scan of
 // a card so large that it never ends by itself (its end steps prepare the
 // recording in slot 1). Every run ends, as "Выход" ends it.
-void TestMainProcess::signalAtAnyMomentOfStartUpClosesCleanly()
-{
+void TestMainProcess::signalAtAnyMomentOfStartUpClosesCleanly() {
     const QString Program = QCoreApplication::applicationDirPath() + "/../../app/zorsd";
-    if (!QFileInfo(Program).isExecutable())
-        QSKIP("the zorsd program is not built");
+    if (!QFileInfo(Program).isExecutable()) QSKIP("the zorsd program is not built");
     TempDir Dir;
     TCardBuilder Card(130000);
     Card.Recording(1);
@@ -114,8 +107,7 @@ void TestMainProcess::signalAtAnyMomentOfStartUpClosesCleanly()
         // Counted from the moment the program's own code catches the signal;
         // before that (while the loader runs) no program can.
         QVERIFY(QTest::qWaitFor([&] { return CatchesSigterm(Zorsd.processId()); }, 20000));
-        if (DelayMs > 0)
-            QTest::qWait(DelayMs);
+        if (DelayMs > 0) QTest::qWait(DelayMs);
         ::kill(static_cast<pid_t>(Zorsd.processId()), SIGTERM);
         QVERIFY2(Zorsd.waitForFinished(20000), qPrintable(Which + ": still running"));
         QVERIFY2(Zorsd.exitStatus() == QProcess::NormalExit && Zorsd.exitCode() == 0, qPrintable(Which));

@@ -40,8 +40,7 @@ private slots:
 
 // 4 cylinders = 64260 sectors = 13 slots; recordings in slots 1, 2 and 5
 // (the one in slot 5 numbered 7).
-void TestMainScan::choosingAnImageShowsGeometryAndListsRecordings()
-{
+void TestMainScan::choosingAnImageShowsGeometryAndListsRecordings() {
     TempDir Dir;
     TCardBuilder Card;
     Card.Recording(1, 4).Recording(2, 2000).Recording(zorsd::testkit::FixtureRecording(5, 7, 40, "Иванов", "ПУ-3"));
@@ -70,8 +69,7 @@ void TestMainScan::choosingAnImageShowsGeometryAndListsRecordings()
     };
     QCOMPARE(F.ListView1()->Count(), 3);
     for (int Row = 0; Row < 3; ++Row)
-        for (int Column = 0; Column < 6; ++Column)
-            QCOMPARE(F.ListView1()->Text(Row, Column), Expected[Row][Column]);
+        for (int Column = 0; Column < 6; ++Column) QCOMPARE(F.ListView1()->Text(Row, Column), Expected[Row][Column]);
     // Each row keeps the header it was listed from.
     QCOMPARE(F.ListView1()->Header(2)[50], uint8_t(7));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(F.ListView1()->Header(0).data()), 11), QByteArray("AUDIORECORD"));
@@ -86,8 +84,7 @@ void TestMainScan::choosingAnImageShowsGeometryAndListsRecordings()
     QVERIFY(F.ListView1()->updatesEnabled()); // painted per row again once the scan is over
 }
 
-void TestMainScan::readFailureKeepsTheRowsFoundSoFar()
-{
+void TestMainScan::readFailureKeepsTheRowsFoundSoFar() {
     TempDir Dir;
     TCardBuilder Card;
     Card.Recording(1).Recording(2).CutAtSlot(3);
@@ -101,25 +98,27 @@ void TestMainScan::readFailureKeepsTheRowsFoundSoFar()
 
     QCOMPARE(F.ListView1()->Count(), 2);
     QCOMPARE(F.PanelDebug()->ListBox1()->count(), 1);
-    QCOMPARE(F.PanelDebug()->ListBox1()->item(0)->text(), QStringLiteral("Не удалось прочитать сектор 14064 (Запись 3) ..."));
+    QCOMPARE(F.PanelDebug()->ListBox1()->item(0)->text(),
+             QStringLiteral("Не удалось прочитать сектор 14064 (Запись 3) ..."));
     QCOMPARE(F.StatusPanel(2)->text(), QStringLiteral("Использовано: 15.4 %"));
     QVERIFY(F.PanelDebug()->isHidden()); // the log fills while hidden
     QVERIFY(F.ListView1()->updatesEnabled());
 }
 
 // The worker is fed the card's sector count directly, so small counts are possible.
-void TestMainScan::usedShareDependsOnSlotCount_data()
-{
+void TestMainScan::usedShareDependsOnSlotCount_data() {
     QTest::addColumn<int>("TotalSectors");
     QTest::addColumn<QString>("Panel1");
     QTest::addColumn<QString>("Panel2");
-    QTest::newRow("no slot") << 4687 << "Всего: 0" << "";
-    QTest::newRow("slot 0 only") << 4688 << "Всего: 1" << "Использовано: 0.0 %";
-    QTest::newRow("13 slots, none used") << 64260 << "Всего: 13" << "Использовано: 0.0 %";
+    QTest::newRow("no slot") << 4687 << "Всего: 0"
+                             << "";
+    QTest::newRow("slot 0 only") << 4688 << "Всего: 1"
+                                 << "Использовано: 0.0 %";
+    QTest::newRow("13 slots, none used") << 64260 << "Всего: 13"
+                                         << "Использовано: 0.0 %";
 }
 
-void TestMainScan::usedShareDependsOnSlotCount()
-{
+void TestMainScan::usedShareDependsOnSlotCount() {
     QFETCH(int, TotalSectors);
     QFETCH(QString, Panel1);
     QFETCH(QString, Panel2);
@@ -141,8 +140,7 @@ void TestMainScan::usedShareDependsOnSlotCount()
 // The worker waits inside each of its calls until the window thread runs it,
 // so the test decides how far the scan gets: it runs the event loop until two
 // rows are listed, and the scan cannot end while the test acts.
-void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
-{
+void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives() {
     TempDir Dir;
     TCardBuilder Card(40); // 137 slots
     Card.Recording(1).Recording(2).Recording(100);
@@ -152,8 +150,7 @@ void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
     // that call, so the scan is still running, whatever the machine's load.
     bool Acted = false, ProgressShown = false, PaintedByTimer = false, PanelHidden = false;
     connect(F.ListView1()->ReportView()->model(), &QAbstractItemModel::rowsInserted, &F, [&] {
-        if (Acted || F.ListView1()->Count() != 2)
-            return;
+        if (Acted || F.ListView1()->Count() != 2) return;
         Acted = true;
         ProgressShown = !F.PanelTop()->ProgressBar1()->isHidden();
         PaintedByTimer = !F.ListView1()->updatesEnabled(); // painted by a timer while rows pour in
@@ -176,8 +173,7 @@ void TestMainScan::rowClickDuringScanDoesNothingAndUserChoiceSurvives()
 // "Прочитать список записей" while a scan runs: the first scan ends inside
 // the stop (its end steps prepare the row they choose), the list is cleared,
 // and only the second scan's rows are listed, each once.
-void TestMainScan::rescanDuringScanStopsTheFirst()
-{
+void TestMainScan::rescanDuringScanStopsTheFirst() {
     TempDir Dir;
     TCardBuilder Card(40); // 137 slots
     Card.Recording(1).Recording(2);
@@ -211,8 +207,7 @@ void TestMainScan::rescanDuringScanStopsTheFirst()
 
 // A 1 TB sparse card has 445 thousand slots; the window is closed while the
 // worker is at the first of them.
-void TestMainScan::closingDuringScanWaitsAndWritesSettings()
-{
+void TestMainScan::closingDuringScanWaitsAndWritesSettings() {
     TempDir Dir;
     TCardBuilder Card(130000);
     Card.Recording(1);
@@ -232,8 +227,7 @@ void TestMainScan::closingDuringScanWaitsAndWritesSettings()
     QVERIFY(Ini.find("[FormMainSd]\r\nStyle=3\r\n") == 0);
 }
 
-void TestMainScan::emptyRowClickHidesPlayPanel()
-{
+void TestMainScan::emptyRowClickHidesPlayPanel() {
     TempDir Dir;
     TCardBuilder Card;
     Card.Recording(1);
@@ -247,8 +241,7 @@ void TestMainScan::emptyRowClickHidesPlayPanel()
     QVERIFY(F.PanelPlay()->isHidden());
 }
 
-void TestMainScan::openImageCommandListsAndChoosesIt()
-{
+void TestMainScan::openImageCommandListsAndChoosesIt() {
     TempDir Dir;
     TCardBuilder Card;
     Card.Recording(3);
@@ -276,8 +269,7 @@ void TestMainScan::openImageCommandListsAndChoosesIt()
     QCOMPARE(F.PanelTop()->LabelCylinders()->text(), QString());
 }
 
-void TestMainScan::noCardMeansNoScan()
-{
+void TestMainScan::noCardMeansNoScan() {
     TempDir Dir;
     TMainWindowRig Rig(Dir.Path());
     TFormMainSd& F = Rig.Start();

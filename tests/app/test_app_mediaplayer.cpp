@@ -62,7 +62,8 @@ std::vector<uint8_t> CompandedTone(int Hz, size_t Count, int Amplitude) {
         const double Want = Amplitude * std::sin(2 * M_PI * Hz * static_cast<double>(I) / Rate);
         int Best = 0;
         for (int B = 1; B < 256; ++B)
-            if (std::abs(ExpandSample(static_cast<uint8_t>(B)) - Want) < std::abs(ExpandSample(static_cast<uint8_t>(Best)) - Want))
+            if (std::abs(ExpandSample(static_cast<uint8_t>(B)) - Want) <
+                std::abs(ExpandSample(static_cast<uint8_t>(Best)) - Want))
                 Best = B;
         Bytes[I] = static_cast<uint8_t>(Best);
     }
@@ -78,8 +79,7 @@ struct TBurst {
 // Runs of sound in a recording: loud stretches separated by 200 ms of quiet.
 std::vector<TBurst> FindBursts(const TWavPcm& Wav) {
     std::vector<int16_t> S(Wav.Data.size() / 2);
-    for (size_t I = 0; I < S.size(); ++I)
-        S[I] = static_cast<int16_t>(Wav.Data[2 * I] | Wav.Data[2 * I + 1] << 8);
+    for (size_t I = 0; I < S.size(); ++I) S[I] = static_cast<int16_t>(Wav.Data[2 * I] | Wav.Data[2 * I + 1] << 8);
     const int R = static_cast<int>(Wav.SampleRate);
     std::vector<TBurst> Out;
     size_t I = 0;
@@ -90,8 +90,10 @@ std::vector<TBurst> FindBursts(const TWavPcm& Wav) {
         size_t Last = I;
         int Crossings = 0;
         for (; I < S.size(); ++I) {
-            if (std::abs(S[I]) >= 1500) Last = I;
-            else if (I - Last > static_cast<size_t>(R / 5)) break;
+            if (std::abs(S[I]) >= 1500)
+                Last = I;
+            else if (I - Last > static_cast<size_t>(R / 5))
+                break;
             if (I > First && (S[I - 1] < 0) != (S[I] < 0)) ++Crossings;
         }
         TBurst B;
@@ -165,9 +167,7 @@ private slots:
         if (!FServer->Ok()) FSkipReason = FServer->Why();
     }
 
-    void cleanupTestCase() {
-        FServer.reset();
-    }
+    void cleanupTestCase() { FServer.reset(); }
 
     void openReadsTheWholeFileAndItsLength() {
         TMediaPlayer Player;
@@ -251,7 +251,8 @@ private slots:
 
         const std::vector<TBurst> Bursts = StopListening(Keeper, Recorder, "heard.wav");
         QString Seen;
-        for (const TBurst& B : Bursts) Seen += QString(" [%1 ms from %2, %3 Hz]").arg(B.LengthMs).arg(B.StartMs).arg(B.Hz);
+        for (const TBurst& B : Bursts)
+            Seen += QString(" [%1 ms from %2, %3 Hz]").arg(B.LengthMs).arg(B.StartMs).arg(B.Hz);
         QVERIFY2(Bursts.size() == 2, qPrintable("bursts:" + Seen));
         QVERIFY2(std::abs(Bursts[0].LengthMs - 1200) <= 40, qPrintable(Seen));
         QVERIFY2(std::abs(Bursts[1].LengthMs - 600) <= 40, qPrintable(Seen));

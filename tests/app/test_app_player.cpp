@@ -60,10 +60,12 @@ struct TPlayerRig {
     bool Opened() const { return P->IsOpen() && P->Mode() == TPlayerMode::Stopped && !F->PosUpdateTimer()->isActive(); }
     bool Playing() const { return P->Mode() == TPlayerMode::Playing && F->PosUpdateTimer()->isActive(); }
     bool Finished() const {
-        return P->IsOpen() && P->Mode() == TPlayerMode::Stopped && P->Position() == 0 && !F->PosUpdateTimer()->isActive();
+        return P->IsOpen() && P->Mode() == TPlayerMode::Stopped && P->Position() == 0 &&
+               !F->PosUpdateTimer()->isActive();
     }
     bool DisplayReset() const {
-        return F->PanelPlay()->LabelPos()->text() == "00:00/00:00" && F->PanelPlay()->TrackBarPos()->value() == 0 && F->PanelPlay()->FrameWave1()->PlayPosition() == 0;
+        return F->PanelPlay()->LabelPos()->text() == "00:00/00:00" && F->PanelPlay()->TrackBarPos()->value() == 0 &&
+               F->PanelPlay()->FrameWave1()->PlayPosition() == 0;
     }
 };
 
@@ -167,7 +169,10 @@ private slots:
         QCOMPARE(R.P->Count("play"), 0);
 
         R.StartPlaying();
-        const struct { int X; int From; } Presses[] = {{W / 2, 10000 * (W / 2) / W}, {-40, 0}, {W / 4, 10000 * (W / 4) / W}};
+        const struct {
+            int X;
+            int From;
+        } Presses[] = {{W / 2, 10000 * (W / 2) / W}, {-40, 0}, {W / 4, 10000 * (W / 4) / W}};
         for (const auto& Press : Presses) {
             R.P->ClearCalls();
             R.F->TrackBarPosMouseDown(Press.X);
@@ -178,8 +183,9 @@ private slots:
 
         // Dragging with the left button held seeks; moving without it does not.
         auto Move = [&](int X, Qt::MouseButtons Buttons) {
-            QMouseEvent Event(QEvent::MouseMove, QPointF(X, 5), R.F->PanelPlay()->TrackBarPos()->mapToGlobal(QPointF(X, 5)),
-                              Qt::NoButton, Buttons, Qt::NoModifier);
+            QMouseEvent Event(QEvent::MouseMove, QPointF(X, 5),
+                              R.F->PanelPlay()->TrackBarPos()->mapToGlobal(QPointF(X, 5)), Qt::NoButton, Buttons,
+                              Qt::NoModifier);
             QCoreApplication::sendEvent(R.F->PanelPlay()->TrackBarPos(), &Event);
         };
         R.P->ClearCalls();
@@ -294,7 +300,8 @@ private slots:
         QCOMPARE(R.F->PanelPlay()->FrameWave1()->toolTip(), QString());
         QCOMPARE(R.F->SaveFileName, std::string());
         QCOMPARE(R.F->PanelDebug()->ListBox1()->count(), Lines + 1);
-        QCOMPARE(R.F->PanelDebug()->ListBox1()->item(Lines)->text(), QStringLiteral("Не удалось прочитать сектор 42193 ..."));
+        QCOMPARE(R.F->PanelDebug()->ListBox1()->item(Lines)->text(),
+                 QStringLiteral("Не удалось прочитать сектор 42193 ..."));
         QVERIFY(!FileExists(R.Wav().toStdString()));
 
         // Play does nothing more when the preparation fails.

@@ -44,12 +44,9 @@ public:
     std::map<int, int> Releases;
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Watched != FTarget || !Event->spontaneous())
-            return false;
-        if (Event->type() == QEvent::MouseButtonRelease)
-            ++MouseReleases;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Watched != FTarget || !Event->spontaneous()) return false;
+        if (Event->type() == QEvent::MouseButtonRelease) ++MouseReleases;
         if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
             auto* Key = static_cast<QKeyEvent*>(Event);
             ++(Event->type() == QEvent::KeyPress ? Presses : Releases)[Key->key()];
@@ -62,12 +59,10 @@ private:
 };
 
 // Runs xdotool with the event loop going, so the window handles what it sends.
-bool Xdo(const QStringList& Arguments)
-{
+bool Xdo(const QStringList& Arguments) {
     QProcess Tool;
     Tool.start("xdotool", Arguments);
-    if (!Tool.waitForStarted(10000))
-        return false;
+    if (!Tool.waitForStarted(10000)) return false;
     return QTest::qWaitFor([&] { return Tool.state() == QProcess::NotRunning; }, 30000) &&
            Tool.exitStatus() == QProcess::NormalExit && Tool.exitCode() == 0;
 }
@@ -90,13 +85,11 @@ class TestRealInput : public QObject {
         int Prepared = 0;
         int LastPrepared = -1;
     };
-    bool Open(TWindow& W, int Count, uint16_t Sectors)
-    {
+    bool Open(TWindow& W, int Count, uint16_t Sectors) {
         TCardBuilder Card(Count > 10 ? 12 : 4);
-        for (int Slot = 1; Slot <= Count; ++Slot)
-            Card.Recording(static_cast<uint32_t>(Slot), Sectors);
-        W.Rig = std::make_unique<TMainWindowRig>(W.Dir.Path(),
-                                                 QStringList{QString::fromStdString(Card.Write(W.Dir.File("card.img")))});
+        for (int Slot = 1; Slot <= Count; ++Slot) Card.Recording(static_cast<uint32_t>(Slot), Sectors);
+        W.Rig = std::make_unique<TMainWindowRig>(
+            W.Dir.Path(), QStringList{QString::fromStdString(Card.Write(W.Dir.File("card.img")))});
         W.Rig->Services.Player = &W.Player;
         W.Form = &W.Rig->Start();
         connect(W.Form, &TFormMainSd::RecordPrepared, W.Form, [&W](int Row) {
@@ -105,16 +98,14 @@ class TestRealInput : public QObject {
         });
         W.Form->show();
         W.Form->activateWindow();
-        if (!QTest::qWaitForWindowActive(W.Form, 30000) || !W.Rig->WaitForScanEnd())
-            return false;
+        if (!QTest::qWaitForWindowActive(W.Form, 30000) || !W.Rig->WaitForScanEnd()) return false;
         W.View = qobject_cast<QAbstractItemView*>(W.Form->ListView1()->ActiveView());
         W.View->setFocus();
         return QTest::qWaitFor([&] { return W.View->hasFocus(); }) && W.Form->ListView1()->Count() == Count;
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         if (!Session->Ok())
             FSkip = QString::fromStdString(Session->Why());
         else if (FPulse = std::make_unique<TPulseServer>(); !FPulse->Ok())
@@ -126,10 +117,8 @@ private slots:
 
     // Each double click plays the row clicked; the release that ends it is no
     // click of its own, which would close the player just opened.
-    void doubleClickPlaysEveryTime()
-    {
-        if (!FSkip.isEmpty())
-            QSKIP(qPrintable(FSkip));
+    void doubleClickPlaysEveryTime() {
+        if (!FSkip.isEmpty()) QSKIP(qPrintable(FSkip));
         TWindow W;
         QVERIFY(Open(W, 3, 2000));
         TFormMainSd& F = *W.Form;
@@ -139,8 +128,8 @@ private slots:
             F.BitBtnStopClick();
             QVERIFY(W.Player.Mode() != TPlayerMode::Playing);
             QVERIFY(QTest::qWaitFor([&] { return FPulse->StreamCount() == 0; }, 10000));
-            const QPoint At = W.View->viewport()->mapTo(
-                &F, W.View->visualRect(W.View->model()->index(Row, 0)).center());
+            const QPoint At =
+                W.View->viewport()->mapTo(&F, W.View->visualRect(W.View->model()->index(Row, 0)).center());
             Events.MouseReleases = 0;
             // A person holds the button down a while; the player may be
             // started before the last release comes, or after it.
@@ -159,10 +148,8 @@ private slots:
     // Held down, Down moves through the rows at the key-repeat rate; only the
     // row reached when it is let go is prepared (each preparation reads the
     // whole recording from the card).
-    void heldArrowKeyPreparesOnlyTheRowReached()
-    {
-        if (!FSkip.isEmpty())
-            QSKIP(qPrintable(FSkip));
+    void heldArrowKeyPreparesOnlyTheRowReached() {
+        if (!FSkip.isEmpty()) QSKIP(qPrintable(FSkip));
         TWindow W;
         QVERIFY(Open(W, 30, 4));
         TFormMainSd& F = *W.Form;
@@ -182,10 +169,8 @@ private slots:
     }
 
     // Held down, Space starts the playback once; the next press and release stops it.
-    void heldSpaceActsOncePerPressAndRelease()
-    {
-        if (!FSkip.isEmpty())
-            QSKIP(qPrintable(FSkip));
+    void heldSpaceActsOncePerPressAndRelease() {
+        if (!FSkip.isEmpty()) QSKIP(qPrintable(FSkip));
         TWindow W;
         QVERIFY(Open(W, 3, 2000));
         TFormMainSd& F = *W.Form;
@@ -209,8 +194,7 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     TXSession X;
     Session = &X;
     QApplication App(argc, argv);

@@ -40,11 +40,15 @@ private slots:
         QCOMPARE(View.EnvelopeCount(), 0);
         const QImage P = Grab(View);
         QCOMPARE(P.size(), QSize(785, 128));
-        const struct { int X, Y; QColor Colour; const char* What; } Pixels[] = {
-            {0, 0, White, "frame, top left"},      {784, 127, White, "frame, bottom right"},
-            {400, 0, White, "frame, top"},         {784, 64, White, "frame, right"},
-            {0, 64, Red, "marker at x 0"},         {0, 1, Red, "marker from y 1"},
-            {0, 126, Red, "marker to y 126"},      {1, 64, Silver, "silver after the strip"},
+        const struct {
+            int X, Y;
+            QColor Colour;
+            const char* What;
+        } Pixels[] = {
+            {0, 0, White, "frame, top left"},    {784, 127, White, "frame, bottom right"},
+            {400, 0, White, "frame, top"},       {784, 64, White, "frame, right"},
+            {0, 64, Red, "marker at x 0"},       {0, 1, Red, "marker from y 1"},
+            {0, 126, Red, "marker to y 126"},    {1, 64, Silver, "silver after the strip"},
             {400, 64, Silver, "no centre line"},
         };
         for (const auto& Px : Pixels) QVERIFY2(P.pixelColor(Px.X, Px.Y) == Px.Colour, Px.What);
@@ -59,12 +63,21 @@ private slots:
         QCOMPARE(View.EnvelopeCount(), 300);
         View.SetPlayPosition(1500);
         const QImage P = Grab(View);
-        const struct { int X, Y; QColor Colour; const char* What; } Pixels[] = {
-            {50, 1, Yellow, "full bar reaches y 1"},    {50, 126, Yellow, "full bar reaches y 126"},
-            {50, 127, White, "frame below the bar"},    {200, 10, Black, "quiet column"},
-            {200, 64, Yellow, "centre line"},           {298, 64, Yellow, "centre line to n - 2"},
-            {299, 64, Black, "centre line end left out"}, {300, 10, Black, "black strip to n"},
-            {301, 10, Silver, "silver from n + 1"},     {150, 10, Red, "marker at 1500 ms"},
+        const struct {
+            int X, Y;
+            QColor Colour;
+            const char* What;
+        } Pixels[] = {
+            {50, 1, Yellow, "full bar reaches y 1"},
+            {50, 126, Yellow, "full bar reaches y 126"},
+            {50, 127, White, "frame below the bar"},
+            {200, 10, Black, "quiet column"},
+            {200, 64, Yellow, "centre line"},
+            {298, 64, Yellow, "centre line to n - 2"},
+            {299, 64, Black, "centre line end left out"},
+            {300, 10, Black, "black strip to n"},
+            {301, 10, Silver, "silver from n + 1"},
+            {150, 10, Red, "marker at 1500 ms"},
             {150, 0, White, "marker starts at y 1"},
         };
         for (const auto& Px : Pixels) QVERIFY2(P.pixelColor(Px.X, Px.Y) == Px.Colour, Px.What);
@@ -80,10 +93,10 @@ private slots:
         View.SetPlayPosition(38211);
         const QImage P = Grab(View);
         QCOMPARE(P.pixelColor(99, 5), Red);
-        QCOMPARE(P.pixelColor(100, 5), Black);                 // 153 -> bars of 38: y 26..101
+        QCOMPARE(P.pixelColor(100, 5), Black); // 153 -> bars of 38: y 26..101
         QCOMPARE(P.pixelColor(100, 64 - 38), Yellow);
         QCOMPARE(P.pixelColor(100, 64 - 39), Black);
-        QCOMPARE(P.pixelColor(783, 64), Yellow);               // every column carries envelope
+        QCOMPARE(P.pixelColor(783, 64), Yellow); // every column carries envelope
     }
 
     void loadClearsPositionAndFailedLoadEmpties() {

@@ -75,8 +75,9 @@ TEST(CardArchive, IsVerifiedBySha256sumAndReadByPython) {
                                  .Recording(FixtureRecording(3, 3, 7, "101", "Console"))
                                  .Recording(FixtureRecording(4, 4, 3, "A;B \"C\"", "ПУ;2"))
                                  .Write(Dir.File("card.img"));
-    const std::vector<TRecordRow> Rows = RowsOf({FixtureRecording(1, 1, 40, "Диспетчер", "ПУ-1"), FixtureRecording(2, 2, 0, "Пусто", "ПУ-1"),
-                   FixtureRecording(3, 3, 7, "101", "Console"), FixtureRecording(4, 4, 3, "A;B \"C\"", "ПУ;2")});
+    const std::vector<TRecordRow> Rows =
+        RowsOf({FixtureRecording(1, 1, 40, "Диспетчер", "ПУ-1"), FixtureRecording(2, 2, 0, "Пусто", "ПУ-1"),
+                FixtureRecording(3, 3, 7, "101", "Console"), FixtureRecording(4, 4, 3, "A;B \"C\"", "ПУ;2")});
 
     std::vector<size_t> Reported;
     const std::atomic<bool> Cancel{false};
@@ -110,8 +111,9 @@ TEST(CardArchive, UnreadableRecordingIsListedWithItsErrorAndNoFile) {
         testkit::TCardBuilder(3).Recording(Good1).Recording(Good2).CutAtSlot(5).Write(Dir.File("card.img"));
     std::vector<std::string> Log;
     const std::atomic<bool> Cancel{false};
-    const TArchiveResult Result = ArchiveCard(RequestFor(Card, Dir), RowsOf({Good1, Lost, Good2}),
-                                              [&](const std::string& Line) { Log.push_back(Line); }, {}, Cancel);
+    const TArchiveResult Result = ArchiveCard(
+        RequestFor(Card, Dir), RowsOf({Good1, Lost, Good2}), [&](const std::string& Line) { Log.push_back(Line); }, {},
+        Cancel);
 
     EXPECT_FALSE(Result.Complete());
     ASSERT_EQ(Result.Entries.size(), 3u);
@@ -135,8 +137,12 @@ TEST(CardArchive, CancelStopsAfterTheCurrentFileAndIndexesWhatWasWritten) {
     std::atomic<bool> Cancel{false};
     // Cancelled while the first recording is being written.
     const TArchiveResult Result = ArchiveCard(
-        RequestFor(Card, Dir), RowsOf({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4), FixtureRecording(3, 3, 4)}),
-        {}, [&](const TArchiveProgress& P) { if (P.Current == "Разговор 1") Cancel = true; }, Cancel);
+        RequestFor(Card, Dir),
+        RowsOf({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4), FixtureRecording(3, 3, 4)}), {},
+        [&](const TArchiveProgress& P) {
+            if (P.Current == "Разговор 1") Cancel = true;
+        },
+        Cancel);
 
     EXPECT_TRUE(Result.Cancelled);
     EXPECT_FALSE(Result.Complete());

@@ -23,7 +23,10 @@ int16_t SampleAt(const std::string& Pcm, size_t Index) {
 
 TEST(ExpandRawFile, QuietSectorsExpandToPlusAndMinusFour) {
     TempDir Dir;
-    const struct { char Byte; int16_t Sample; } Cases[] = {{'\xFF', 4}, {'\x7F', -4}};
+    const struct {
+        char Byte;
+        int16_t Sample;
+    } Cases[] = {{'\xFF', 4}, {'\x7F', -4}};
     for (const auto& C : Cases) {
         WriteWholeFile(Dir.File("in.raw"), std::string(512, C.Byte));
         ASSERT_EQ(ExpandRawFile(Dir.File("in.raw"), Dir.File("out.raw")), 512u);

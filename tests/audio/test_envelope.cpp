@@ -11,13 +11,14 @@ using zorsd::testkit::TempDir;
 using zorsd::testkit::WriteWholeFile;
 
 TEST(EnvelopeBlockValue, LoudCapsAndQuietIsZero) {
-    const struct { uint8_t Byte; uint8_t Value; } Cases[] = {
-        {0x00, 255}, // 80 x 31612 = 2528960 -> 308, capped
-        {0x80, 255},
-        {0xFF, 0},   // 80 x 4 = 320 -> 0
-        {0x7F, 0},
-        {0x10, 153}, // 80 x 15740 / 8192
-        {0x70, 1},   // 80 x 116 = 9280 -> 1
+    const struct {
+        uint8_t Byte;
+        uint8_t Value;
+    } Cases[] = {
+        {0x00, 255},              // 80 x 31612 = 2528960 -> 308, capped
+        {0x80, 255}, {0xFF, 0},   // 80 x 4 = 320 -> 0
+        {0x7F, 0},   {0x10, 153}, // 80 x 15740 / 8192
+        {0x70, 1},                // 80 x 116 = 9280 -> 1
     };
     for (const auto& C : Cases) {
         const std::vector<uint8_t> Block(80, C.Byte);
@@ -50,13 +51,13 @@ TEST(LoadEnvelopeFile, ShortOrMissingFileGivesNoEnvelope) {
 }
 
 TEST(EnvelopePixelToPosition, OneColumnIsTenMillisecondsUntilTheEnvelopeIsWider) {
-    const struct { int X, Width, Count, Ms; } Cases[] = {
-        {150, 785, 300, 1500},    // envelope narrower than the view: 10 ms per column
-        {0, 785, 300, 0},
-        {150, 785, 785, 1500},    // equal width: still one to one
-        {100, 785, 29996, 38211}, // a full slot: 1000 x 29996 / 785 = 38211.4
-        {784, 785, 29996, 299577},
-        {5, 785, 0, 50},
+    const struct {
+        int X, Width, Count, Ms;
+    } Cases[] = {
+        {150, 785, 300, 1500},                            // envelope narrower than the view: 10 ms per column
+        {0, 785, 300, 0},          {150, 785, 785, 1500}, // equal width: still one to one
+        {100, 785, 29996, 38211},                         // a full slot: 1000 x 29996 / 785 = 38211.4
+        {784, 785, 29996, 299577}, {5, 785, 0, 50},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(EnvelopePixelToPosition(C.X, C.Width, C.Count), C.Ms) << C.X << " " << C.Width << " " << C.Count;
@@ -93,12 +94,14 @@ TEST(ComputeWaveColumns, WideEnvelopeIsAveragedPerColumn) {
 // marker, which is the position in whole 10 ms blocks divided by the ratio.
 TEST(ComputeWaveColumns, MeansAndMarkerAreTruncatedNotRounded) {
     const std::vector<uint8_t> Env{1, 2, 2, 3, 255, 254}; // r = 1.5
-    struct Case { int PlayPosition, Marker; };
+    struct Case {
+        int PlayPosition, Marker;
+    };
     const Case Cases[] = {
         {0, 0},
-        {19, 0},  // 1 block / 1.5 = 0.67 (1.9 / 1.5 would give 1)
-        {45, 2},  // 4 / 1.5 = 2.67
-        {60, 4},  // 6 / 1.5 = 4: the end of the envelope, drawn at the last column + 1
+        {19, 0}, // 1 block / 1.5 = 0.67 (1.9 / 1.5 would give 1)
+        {45, 2}, // 4 / 1.5 = 2.67
+        {60, 4}, // 6 / 1.5 = 4: the end of the envelope, drawn at the last column + 1
     };
     for (const auto& C : Cases) {
         const TWaveColumns W = ComputeWaveColumns(Env, 4, C.PlayPosition);

@@ -79,8 +79,8 @@ TEST_F(TExtractFixture, CopiesTheSectorsAndMakesTheWav) {
     const std::string Wav = ReadWholeFile(Work + "record.wav");
     ASSERT_EQ(Wav.size(), 46u + 2u * Audio.size());
     for (size_t I : {size_t{0}, size_t{511}, size_t{512}, Audio.size() - 1}) {
-        const int16_t S = static_cast<int16_t>(static_cast<uint8_t>(Wav[46 + 2 * I]) |
-                                               static_cast<uint8_t>(Wav[47 + 2 * I]) << 8);
+        const int16_t S =
+            static_cast<int16_t>(static_cast<uint8_t>(Wav[46 + 2 * I]) | static_cast<uint8_t>(Wav[47 + 2 * I]) << 8);
         EXPECT_EQ(S, testkit::OracleSample(Audio[I])) << I;
     }
 }
@@ -164,7 +164,11 @@ TEST_F(TExtractFixture, FullWorkFolderFailsTheRecordingWithoutAWav) {
     const std::vector<uint8_t> Audio = Companded(40 * 512, 5);
     MakeImage(1, {{1, H, Audio}});
     // 20 KiB of companded bytes, 40 KiB of samples, a WAV of 40 KiB + 46 bytes.
-    struct Case { const char* Name; size_t Room; const char* Failing; };
+    struct Case {
+        const char* Name;
+        size_t Room;
+        const char* Failing;
+    };
     const Case Cases[] = {
         {"the card's sectors", 8 * 1024, "sdrecord.raw"},
         {"the expansion", 32 * 1024, "sdaudio.raw"},
@@ -179,7 +183,8 @@ TEST_F(TExtractFixture, FullWorkFolderFailsTheRecordingWithoutAWav) {
         EXPECT_FALSE(FileExists(Disk.Path() + "record.wav")) << C.Name;
         EXPECT_FALSE(FileExists(Disk.Path() + "sdaudio.raw")) << C.Name;
         EXPECT_EQ(LogLines, std::vector<std::string>{"Ошибка записи в файл: " + Disk.Path() + C.Failing +
-                                                     " (No space left on device)"}) << C.Name;
+                                                     " (No space left on device)"})
+            << C.Name;
     }
     // With room enough the same recording is made.
     testkit::SmallTmpfs Disk(Dir.File("disk-room"), 256 * 1024);

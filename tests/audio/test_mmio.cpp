@@ -19,8 +19,8 @@ using zorsd::testkit::WriteWholeFile;
 namespace {
 
 uint32_t U32(const std::string& B, size_t At) {
-    return static_cast<uint8_t>(B[At]) | static_cast<uint8_t>(B[At + 1]) << 8 |
-           static_cast<uint8_t>(B[At + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(B[At + 3])) << 24;
+    return static_cast<uint8_t>(B[At]) | static_cast<uint8_t>(B[At + 1]) << 8 | static_cast<uint8_t>(B[At + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(B[At + 3])) << 24;
 }
 uint16_t U16(const std::string& B, size_t At) {
     return static_cast<uint16_t>(static_cast<uint8_t>(B[At]) | static_cast<uint8_t>(B[At + 1]) << 8);
@@ -38,9 +38,12 @@ std::string Samples(std::initializer_list<int16_t> Values) {
 } // namespace
 
 TEST(ExpandSample, WorkedValues) {
-    const struct { uint8_t Byte; int16_t Sample; } Cases[] = {
-        {0x00, 31612}, {0x01, 30588}, {0x0F, 16252}, {0x10, 15740}, {0x70, 116},   {0x7E, 4},  {0x7F, -4},
-        {0x80, -31612}, {0x81, -30588}, {0x8F, -16252}, {0xF0, -116}, {0xFE, -4}, {0xFF, 4},
+    const struct {
+        uint8_t Byte;
+        int16_t Sample;
+    } Cases[] = {
+        {0x00, 31612},  {0x01, 30588},  {0x0F, 16252},  {0x10, 15740}, {0x70, 116}, {0x7E, 4}, {0x7F, -4},
+        {0x80, -31612}, {0x81, -30588}, {0x8F, -16252}, {0xF0, -116},  {0xFE, -4},  {0xFF, 4},
     };
     for (const auto& C : Cases) EXPECT_EQ(ExpandSample(C.Byte), C.Sample) << "byte " << int(C.Byte);
 }
@@ -48,12 +51,15 @@ TEST(ExpandSample, WorkedValues) {
 // Every byte, against the coding worked out independently of the product.
 TEST(ExpandSample, EveryByteFollowsTheDeviceCoding) {
     for (int A = 0; A < 256; ++A)
-        EXPECT_EQ(ExpandSample(static_cast<uint8_t>(A)), testkit::OracleSample(static_cast<uint8_t>(A))) << "byte " << A;
+        EXPECT_EQ(ExpandSample(static_cast<uint8_t>(A)), testkit::OracleSample(static_cast<uint8_t>(A)))
+            << "byte " << A;
 }
 
 TEST(ExpandSample, RisesFrom7FDownTo00AndMirrorsAbove80) {
-    for (int A = 0x7F; A > 0; --A) EXPECT_LT(ExpandSample(static_cast<uint8_t>(A)), ExpandSample(static_cast<uint8_t>(A - 1))) << A;
-    for (int A = 0; A < 0x80; ++A) EXPECT_EQ(ExpandSample(static_cast<uint8_t>(A + 0x80)), -ExpandSample(static_cast<uint8_t>(A))) << A;
+    for (int A = 0x7F; A > 0; --A)
+        EXPECT_LT(ExpandSample(static_cast<uint8_t>(A)), ExpandSample(static_cast<uint8_t>(A - 1))) << A;
+    for (int A = 0; A < 0x80; ++A)
+        EXPECT_EQ(ExpandSample(static_cast<uint8_t>(A + 0x80)), -ExpandSample(static_cast<uint8_t>(A))) << A;
 }
 
 TEST(WaveFormat, RecordFormatIsEighteenBytesOfPcm) {
@@ -75,13 +81,13 @@ TEST(WriteWavFile, OneSectorOfSamplesGivesTheRecorderLayout) {
     EXPECT_EQ(U32(Wav, 4), 1062u);
     EXPECT_EQ(Wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(U32(Wav, 16), 18u);
-    EXPECT_EQ(U16(Wav, 20), 1);      // PCM
-    EXPECT_EQ(U16(Wav, 22), 1);      // mono
+    EXPECT_EQ(U16(Wav, 20), 1); // PCM
+    EXPECT_EQ(U16(Wav, 22), 1); // mono
     EXPECT_EQ(U32(Wav, 24), 8000u);
     EXPECT_EQ(U32(Wav, 28), 16000u);
     EXPECT_EQ(U16(Wav, 32), 2);
     EXPECT_EQ(U16(Wav, 34), 16);
-    EXPECT_EQ(U16(Wav, 36), 0);      // extra size
+    EXPECT_EQ(U16(Wav, 36), 0); // extra size
     EXPECT_EQ(Wav.substr(38, 4), "data");
     EXPECT_EQ(U32(Wav, 42), 1024u);
     EXPECT_EQ(Wav.substr(46), Data);
@@ -91,25 +97,28 @@ TEST(WriteWavFile, OddChunkSizesArePaddedAndCounted) {
     TempDir Dir;
     WriteWholeFile(Dir.File("in.raw"), "abc"); // 3 data bytes: odd
     TWaveFormat Format = RecordWaveFormat();
-    Format.ExtraSize = 1;                        // fmt chunk of 19 bytes: odd
+    Format.ExtraSize = 1; // fmt chunk of 19 bytes: odd
     Format.Extra = {0xAB};
     ASSERT_TRUE(WriteWavFile(Format, Dir.File("in.raw"), Dir.File("out.wav")));
 
     const std::string Wav = ReadWholeFile(Dir.File("out.wav"));
     EXPECT_EQ(U32(Wav, 16), 19u);
     EXPECT_EQ(static_cast<uint8_t>(Wav[20 + 18]), 0xAB);
-    EXPECT_EQ(Wav[20 + 19], '\0');               // pad after the odd fmt chunk
+    EXPECT_EQ(Wav[20 + 19], '\0'); // pad after the odd fmt chunk
     EXPECT_EQ(Wav.substr(40, 4), "data");
-    EXPECT_EQ(U32(Wav, 44), 3u);                 // the size excludes the pad
+    EXPECT_EQ(U32(Wav, 44), 3u); // the size excludes the pad
     EXPECT_EQ(Wav.substr(48, 3), "abc");
-    ASSERT_EQ(Wav.size(), 52u);                  // ... and the pad follows it
-    EXPECT_EQ(U32(Wav, 4), Wav.size() - 8);      // RIFF counts both pads
+    ASSERT_EQ(Wav.size(), 52u);             // ... and the pad follows it
+    EXPECT_EQ(U32(Wav, 4), Wav.size() - 8); // RIFF counts both pads
 }
 
 TEST(WriteWavFile, FailureLeavesNoWavOfThatName) {
     TempDir Dir;
     WriteWholeFile(Dir.File("empty.raw"), "");
-    const struct { const char* What; std::string Data; } Cases[] = {
+    const struct {
+        const char* What;
+        std::string Data;
+    } Cases[] = {
         {"data file missing", Dir.File("missing.raw")},
         {"data file empty", Dir.File("empty.raw")},
     };
@@ -146,13 +155,16 @@ TEST(WriteWavFile, AcceptedByPythonWaveAndSox) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) ZORSD_MACHINE_SKIP() << "python3 is not installed";
     const std::string Py = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
                            "sys.exit(0 if (w.getnchannels(),w.getsampwidth(),w.getframerate(),w.getnframes())"
-                           "==(1,2,8000,8000) else 1)\" '" + Wav + "'";
+                           "==(1,2,8000,8000) else 1)\" '" +
+                           Wav + "'";
     EXPECT_EQ(std::system(Py.c_str()), 0);
 
     if (std::system("command -v sox >/dev/null 2>&1") != 0) ZORSD_MACHINE_SKIP() << "sox is not installed";
     const std::string Out = Dir.File("soxi.txt");
-    const struct { const char* Flag; const char* Value; } Facts[] = {
-        {"-s", "8000\n"}, {"-r", "8000\n"}, {"-c", "1\n"}, {"-b", "16\n"}, {"-e", "Signed Integer PCM\n"}};
+    const struct {
+        const char* Flag;
+        const char* Value;
+    } Facts[] = {{"-s", "8000\n"}, {"-r", "8000\n"}, {"-c", "1\n"}, {"-b", "16\n"}, {"-e", "Signed Integer PCM\n"}};
     for (const auto& F : Facts) {
         ASSERT_EQ(std::system(("sox --i " + std::string(F.Flag) + " '" + Wav + "' > '" + Out + "' 2>&1").c_str()), 0);
         EXPECT_EQ(ReadWholeFile(Out), F.Value) << F.Flag;

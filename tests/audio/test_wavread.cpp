@@ -13,9 +13,7 @@ using zorsd::testkit::WriteWholeFile;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& S) {
-    return {S.begin(), S.end()};
-}
+std::vector<uint8_t> Bytes(const std::string& S) { return {S.begin(), S.end()}; }
 
 std::string U32(uint32_t V) {
     return {static_cast<char>(V), static_cast<char>(V >> 8), static_cast<char>(V >> 16), static_cast<char>(V >> 24)};
@@ -63,7 +61,11 @@ TEST(ParseWavPcm, SkipsOtherChunksAndKeepsWholeFrames) {
 
 TEST(ParseWavPcm, RejectsWhatThePlayerCannotPlay) {
     const std::string Data = "data" + U32(2) + "ab";
-    const struct { const char* What; std::string File; const char* Error; } Cases[] = {
+    const struct {
+        const char* What;
+        std::string File;
+        const char* Error;
+    } Cases[] = {
         {"empty", "", "не файл RIFF WAVE"},
         {"not RIFF", "RIFX" + U32(4) + "WAVE", "не файл RIFF WAVE"},
         {"no fmt", Riff(Data), "нет блока формата"},

@@ -25,7 +25,8 @@ using testkit::TLoopDevice;
 constexpr uint64_t kCylinderBytes = 16065ull * 512;
 
 // A sparse file of Size bytes with Marker written at each given byte offset.
-void MakeImage(const std::string& Path, uint64_t Size, const std::vector<std::pair<uint64_t, std::string>>& Marks = {}) {
+void MakeImage(const std::string& Path, uint64_t Size,
+               const std::vector<std::pair<uint64_t, std::string>>& Marks = {}) {
     const int Fd = open(Path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     ASSERT_GE(Fd, 0);
     ASSERT_EQ(ftruncate(Fd, static_cast<off_t>(Size)), 0);
@@ -35,7 +36,9 @@ void MakeImage(const std::string& Path, uint64_t Size, const std::vector<std::pa
     close(Fd);
 }
 
-std::string SectorText(const std::vector<char>& Sector) { return std::string(Sector.data(), strnlen(Sector.data(), Sector.size())); }
+std::string SectorText(const std::vector<char>& Sector) {
+    return std::string(Sector.data(), strnlen(Sector.data(), Sector.size()));
+}
 
 TEST(Disk, ReadsTheSectorAtIndexTimesSizeWithA64BitOffset) {
     TempDir Dir;
@@ -150,8 +153,12 @@ TEST(Disk, ImageGeometryUsesWholeCylindersOfItsSize) {
     const struct {
         uint64_t Size;
         int64_t Cylinders;
-    } Cases[] = {{0, 0}, {kCylinderBytes - 1, 0}, {kCylinderBytes, 1}, {3 * kCylinderBytes + 511, 3},
-                 {1021 * kCylinderBytes, 1021}, {1021 * kCylinderBytes + kCylinderBytes - 512, 1021}};
+    } Cases[] = {{0, 0},
+                 {kCylinderBytes - 1, 0},
+                 {kCylinderBytes, 1},
+                 {3 * kCylinderBytes + 511, 3},
+                 {1021 * kCylinderBytes, 1021},
+                 {1021 * kCylinderBytes + kCylinderBytes - 512, 1021}};
     for (const auto& C : Cases) {
         const std::string Image = Dir.File("g.img");
         MakeImage(Image, C.Size);

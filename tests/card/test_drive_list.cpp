@@ -26,7 +26,9 @@ int64_t FileSystemSize(const std::string& Path) {
 // The size text of a file system the test cannot choose: the integer quotient
 // in the largest unit the size reaches, with ".0".
 std::string SizeTextOf(int64_t Size) {
-    const auto Text = [](int64_t Quotient, const char* Unit) { return "(" + std::to_string(Quotient) + ".0 " + Unit + ")"; };
+    const auto Text = [](int64_t Quotient, const char* Unit) {
+        return "(" + std::to_string(Quotient) + ".0 " + Unit + ")";
+    };
     if (Size >= (int64_t{1} << 30)) return Text(Size >> 30, "Гб");
     if (Size >= (int64_t{1} << 20)) return Text(Size >> 20, "Мб");
     return Size > 0 ? Text(Size >> 10, "Кб") : "";
@@ -89,18 +91,12 @@ TEST(EnumerateDrives, KindsFromFlagsCardTypesAndNamesListingEmptyReaders) {
     // empty reader sdc is listed; the unused loop1 is not. Nothing is mounted
     // or labelled, so each entry is the name, two empty fields and the kind.
     const std::vector<std::tuple<std::string, int, std::string>> Expected = {
-        {"loop0", DRIVE_FIXED, "loop0:   FIXED"},
-        {"mmcblk0", DRIVE_REMOVABLE, "mmcblk0:   REMOVABLE"},
-        {"mmcblk1", DRIVE_FIXED, "mmcblk1:   FIXED"},
-        {"nbd0", DRIVE_REMOTE, "nbd0:   REMOTE"},
-        {"nvme0n1", DRIVE_FIXED, "nvme0n1:   FIXED"},
-        {"ram0", DRIVE_RAMDISK, "ram0:   RAMDISK"},
-        {"sda", DRIVE_FIXED, "sda:   FIXED"},
-        {"sdb", DRIVE_REMOVABLE, "sdb:   REMOVABLE"},
-        {"sdc", DRIVE_REMOVABLE, "sdc:   REMOVABLE"},
-        {"sdd", DRIVE_REMOVABLE, "sdd:   REMOVABLE"},
-        {"sde", DRIVE_FIXED, "sde:   FIXED"},
-        {"sr0", DRIVE_CDROM, "sr0:   CDROM"},
+        {"loop0", DRIVE_FIXED, "loop0:   FIXED"},     {"mmcblk0", DRIVE_REMOVABLE, "mmcblk0:   REMOVABLE"},
+        {"mmcblk1", DRIVE_FIXED, "mmcblk1:   FIXED"}, {"nbd0", DRIVE_REMOTE, "nbd0:   REMOTE"},
+        {"nvme0n1", DRIVE_FIXED, "nvme0n1:   FIXED"}, {"ram0", DRIVE_RAMDISK, "ram0:   RAMDISK"},
+        {"sda", DRIVE_FIXED, "sda:   FIXED"},         {"sdb", DRIVE_REMOVABLE, "sdb:   REMOVABLE"},
+        {"sdc", DRIVE_REMOVABLE, "sdc:   REMOVABLE"}, {"sdd", DRIVE_REMOVABLE, "sdd:   REMOVABLE"},
+        {"sde", DRIVE_FIXED, "sde:   FIXED"},         {"sr0", DRIVE_CDROM, "sr0:   CDROM"},
         {"zram0", DRIVE_RAMDISK, "zram0:   RAMDISK"},
     };
     std::vector<std::tuple<std::string, int, std::string>> Got;
@@ -122,9 +118,8 @@ TEST(EnumerateDrives, CardTypeOfAnMmcDeviceOutranksItsRemovableFlag) {
         int Removable;
         int Kind;
     } Cases[] = {
-        {"SD", 0, DRIVE_REMOVABLE}, {"SD", 1, DRIVE_REMOVABLE}, {"MMC", 0, DRIVE_FIXED},
-        {"MMC", 1, DRIVE_FIXED},    {"SDIO", 1, DRIVE_FIXED},   {"", 1, DRIVE_REMOVABLE},
-        {"", 0, DRIVE_FIXED},
+        {"SD", 0, DRIVE_REMOVABLE}, {"SD", 1, DRIVE_REMOVABLE}, {"MMC", 0, DRIVE_FIXED}, {"MMC", 1, DRIVE_FIXED},
+        {"SDIO", 1, DRIVE_FIXED},   {"", 1, DRIVE_REMOVABLE},   {"", 0, DRIVE_FIXED},
     };
     for (const auto& C : Cases) {
         TempDir Dir;
@@ -193,9 +188,8 @@ TEST(EnumerateDrives, LabelAndSizeComeFromTheDeviceOrItsPartitions) {
 
 TEST(EnumerateDrives, MissingTreesGiveAnEmptyListOrPlainEntries) {
     TempDir Dir;
-    EXPECT_TRUE(EnumerateDrives({Dir.File("no-sys"), Dir.File("no-dev"), Dir.File("no-mountinfo")},
-                                TFormatSettings{})
-                    .empty());
+    EXPECT_TRUE(
+        EnumerateDrives({Dir.File("no-sys"), Dir.File("no-dev"), Dir.File("no-mountinfo")}, TFormatSettings{}).empty());
 
     TSysfsFixture Fixture(Dir);
     Fixture.AddDisk({"sdx", "virtual/block/sdx", 8, 1, "8:99", {}});

@@ -51,14 +51,15 @@ TEST(HexDump, PartialLastLineKeepsSixteenColumnCharacters) {
 }
 
 TEST(HexDump, LineCountsAndOffsets) {
-    struct Case { uint32_t Length; size_t Lines; std::string LastStart; };
+    struct Case {
+        uint32_t Length;
+        size_t Lines;
+        std::string LastStart;
+    };
     const Case Cases[] = {
-        {0, 0, ""},
-        {1, 1, "0000:  00       ................"},
-        {16, 1, "0000:  "},
-        {17, 2, "0010:  00       "},
-        {512, 32, "01F0:  "},
-        {0x10010, 0x1001, "10000:  "}, // more than four digits from 0x10000 on
+        {0, 0, ""},           {1, 1, "0000:  00       ................"},
+        {16, 1, "0000:  "},   {17, 2, "0010:  00       "},
+        {512, 32, "01F0:  "}, {0x10010, 0x1001, "10000:  "}, // more than four digits from 0x10000 on
     };
     for (const auto& C : Cases) {
         const std::vector<uint8_t> Bytes(C.Length, 0);
@@ -74,7 +75,10 @@ TEST(HexDump, LineCountsAndOffsets) {
 TEST(HexDump, TextColumnShowsBytesAboveBlankOnly) {
     // 0x00..0x20 are dots (the blank too), 0x21 on are Windows-1251 characters;
     // 0x7F (control) and 0x98 (no character) are dots as well.
-    struct Case { uint8_t Byte; std::string Shown; };
+    struct Case {
+        uint8_t Byte;
+        std::string Shown;
+    };
     const Case Cases[] = {
         {0x00, "."}, {0x0A, "."}, {0x1F, "."}, {0x20, "."}, {0x21, "!"}, {0x7E, "~"},
         {0x7F, "."}, {0x98, "."}, {0xC0, "А"}, {0xFF, "я"}, {0xA8, "Ё"}, {0xB9, "№"},
@@ -85,7 +89,7 @@ TEST(HexDump, TextColumnShowsBytesAboveBlankOnly) {
         ASSERT_EQ(Lines.size(), 1u);
         char Hex[4];
         std::snprintf(Hex, sizeof Hex, "%02X", C.Byte);
-        EXPECT_EQ(Lines[0], std::string("0000:  ") + Hex + "       " + C.Shown + "..............." );
+        EXPECT_EQ(Lines[0], std::string("0000:  ") + Hex + "       " + C.Shown + "...............");
     }
 }
 
@@ -115,11 +119,16 @@ TEST_F(SectorDumpTest, SectorGivesHeadingAndThirtyTwoLines) {
 }
 
 TEST_F(SectorDumpTest, FailuresAndSmallSectors) {
-    struct Case { std::string Path; uint32_t Bytes; int32_t Sector; std::vector<std::string> Lines; };
+    struct Case {
+        std::string Path;
+        uint32_t Bytes;
+        int32_t Sector;
+        std::vector<std::string> Lines;
+    };
     const Case Cases[] = {
         {Dir.File("absent.img"), 512, 0, {"Ошибка CreateFile: " + SystemErrorText(ENOENT)}},
         {"", 512, 0, {"Ошибка CreateFile: " + SystemErrorText(ENOENT)}},
-        {Card, 0, 0, {}},   // no geometry read yet: nothing at all
+        {Card, 0, 0, {}}, // no geometry read yet: nothing at all
         {Card, 255, 0, {}},
         {Card, 512, -1, {"Ошибка ReadSector: " + SystemErrorText(ENXIO)}}, // far past the end
         {Card, 512, 4, {"Ошибка ReadSector: " + SystemErrorText(ENXIO)}},  // just past the end
@@ -141,12 +150,16 @@ TEST_F(SectorDumpTest, LargerSectorsDumpWhole) {
 // image of 2^32 sectors those sectors exist, so the wrapped numbers must land
 // exactly there, and the heading keeps the signed number as it was asked for.
 TEST(SectorDumpFarOut, NegativeAndWrappedNumbersReadUnsignedSectors) {
-    struct Case { int32_t Sector; uint32_t Unsigned; const char* Mark; };
+    struct Case {
+        int32_t Sector;
+        uint32_t Unsigned;
+        const char* Mark;
+    };
     const Case Cases[] = {
         {-1, 4294967295u, "LAST"},
-        {HeaderSectorOf(-1), 4294962608u, "NEG1"},          // -4688
-        {HeaderSectorOf(500000), 2344000000u, "WRAP"},      // 500000 * 4688 past 2^31
-        {HeaderSectorOf(458081), 2147483728u, "HIGH"},      // first record number that wraps
+        {HeaderSectorOf(-1), 4294962608u, "NEG1"},     // -4688
+        {HeaderSectorOf(500000), 2344000000u, "WRAP"}, // 500000 * 4688 past 2^31
+        {HeaderSectorOf(458081), 2147483728u, "HIGH"}, // first record number that wraps
         {HeaderSectorOf(3), 14064u, "SLT3"},
     };
     EXPECT_EQ(HeaderSectorOf(3), 14064);

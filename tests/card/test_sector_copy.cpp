@@ -71,8 +71,8 @@ TEST(SectorCopy, EachPieceNamesTheSectorItFailedOn) {
     EXPECT_EQ(From.Sector, 5u);
     EXPECT_EQ(From.Error, 0);
     ASSERT_TRUE(To.Finish());
-    EXPECT_EQ(ReadWholeFile(Dir.File("out")), Sectors(4).substr(3 * 512) + std::string(100, 'z') +
-                                                 std::string(412, '\0'));
+    EXPECT_EQ(ReadWholeFile(Dir.File("out")),
+              Sectors(4).substr(3 * 512) + std::string(100, 'z') + std::string(412, '\0'));
 
     // The read-back check wants whole sectors: the short one is its failure.
     TFile Image(Dir.File("out"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);

@@ -31,8 +31,7 @@ void AddDisk(const std::string& Root, const std::string& DevicePath, const std::
     std::ofstream(Folder + "/" + Name + "1/size") << "2048\n";
     fs::create_directories(Root + "dev/block");
     fs::create_directory_symlink("../../devices/" + DevicePath, Root + "dev/block/" + Numbers);
-    fs::create_directory_symlink("../../devices/" + DevicePath + "/" + Name + "1",
-                                 Root + "dev/block/" + PartNumbers);
+    fs::create_directory_symlink("../../devices/" + DevicePath + "/" + Name + "1", Root + "dev/block/" + PartNumbers);
 }
 
 TEST(Sysfs, FolderByNumbersAndAttributesOfAPartitionsDisk) {
@@ -58,9 +57,9 @@ TEST(Sysfs, RemovableMediaByCardTypeOrFlagNotByBus) {
     TempDir Dir;
     // A root whose own path has usb and mmc folders says nothing either.
     const std::string Root = Dir.File("usb-mmc/");
-    AddDisk(Root, "pci0000:00/0000:00:14.0/usb1/1-4/host6/block/sdb", "8:0", "8:1");        // USB hard disk, flag 0
-    AddDisk(Root, "pci0000:00/0000:00:14.0/usb1/1-5/host7/block/sdc", "8:32", "8:33");      // USB card reader
-    AddDisk(Root, "platform/soc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", "179:0", "179:1");  // SD card, flag 0
+    AddDisk(Root, "pci0000:00/0000:00:14.0/usb1/1-4/host6/block/sdb", "8:0", "8:1");         // USB hard disk, flag 0
+    AddDisk(Root, "pci0000:00/0000:00:14.0/usb1/1-5/host7/block/sdc", "8:32", "8:33");       // USB card reader
+    AddDisk(Root, "platform/soc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", "179:0", "179:1");   // SD card, flag 0
     AddDisk(Root, "platform/soc/mmc_host/mmc1/mmc1:0001/block/mmcblk1", "179:32", "179:33"); // eMMC, flag 1
     AddDisk(Root, "pci0000:00/0000:00:1f.2/ata1/host0/block/sda", "8:16", "8:17");
     AddDisk(Root, "virtual/block/loop0", "7:0", "259:0");
@@ -77,9 +76,9 @@ TEST(Sysfs, RemovableMediaByCardTypeOrFlagNotByBus) {
         unsigned Major, Minor;
         bool Removable;
     } Cases[] = {
-        {8, 0, false}, {8, 1, false}, {8, 32, true},  {8, 33, true}, // a partition answers for its disk
-        {179, 0, true}, {179, 1, true}, {179, 32, false}, {8, 16, false}, {7, 0, false},
-        {9, 9, false}, // no such device
+        {8, 0, false},  {8, 1, false},  {8, 32, true},    {8, 33, true}, // a partition answers for its disk
+        {179, 0, true}, {179, 1, true}, {179, 32, false}, {8, 16, false},
+        {7, 0, false},  {9, 9, false}, // no such device
     };
     for (const auto& C : Cases)
         EXPECT_EQ(SysfsRemovableMedia(SysfsBlockFolder(Root, C.Major, C.Minor)), C.Removable)

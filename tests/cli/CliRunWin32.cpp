@@ -19,7 +19,9 @@ std::wstring NameOf(const std::wstring& Entry) {
     return Entry.substr(0, Entry.find(L'=', 1));
 }
 
-bool SameName(const std::wstring& A, const std::wstring& B) { return lstrcmpiW(NameOf(A).c_str(), NameOf(B).c_str()) == 0; }
+bool SameName(const std::wstring& A, const std::wstring& B) {
+    return lstrcmpiW(NameOf(A).c_str(), NameOf(B).c_str()) == 0;
+}
 
 std::wstring Quoted(const std::wstring& Arg) {
     if (!Arg.empty() && Arg.find_first_of(L" \t\"") == std::wstring::npos) return Arg;
@@ -83,8 +85,8 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
     const HANDLE Out = OutputFile(OutPath), Err = OutputFile(ErrPath);
     SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const std::wstring InPath = StdinFile == "/dev/null" ? std::wstring(L"NUL") : Widen(StdinFile);
-    const HANDLE In = CreateFileW(InPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherit, OPEN_EXISTING, 0,
-                                  nullptr);
+    const HANDLE In = CreateFileW(InPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherit,
+                                  OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW Start{};
     Start.cb = sizeof Start;
     Start.dwFlags = STARTF_USESTDHANDLES;
@@ -92,9 +94,9 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
     Start.hStdOutput = Out;
     Start.hStdError = Err;
     PROCESS_INFORMATION Info{};
-    const BOOL Started = CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, EnvBlock.data(), nullptr,
-                                        &Start, &Info);
+    const BOOL Started =
+        CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, EnvBlock.data(), nullptr, &Start, &Info);
     CloseHandle(In);
     CloseHandle(Out);
     CloseHandle(Err);

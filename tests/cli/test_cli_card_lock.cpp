@@ -71,8 +71,7 @@ public:
         close(Ready[1]);
         char Line[8] = {};
         ssize_t N;
-        while ((N = read(Ready[0], Line, sizeof Line - 1)) < 0 && errno == EINTR) {
-        }
+        while ((N = read(Ready[0], Line, sizeof Line - 1)) < 0 && errno == EINTR) {}
         close(Ready[0]);
         if (N <= 0 || std::string(Line, static_cast<size_t>(N)) != "locked\n")
             ADD_FAILURE() << "flock(1) did not take the lock of " << Path;
@@ -172,9 +171,7 @@ TEST(CardLock, BackupDuringARestoreIsWholeOrRefused) {
         auto Restore = std::async(std::launch::async, [&] { return RunCli({"restore", Loop.Path(), Next, "--yes"}); });
         const auto Backup = RunCli({"backup", Loop.Path(), Copy});
         const auto Restored = Restore.get();
-        ASSERT_EQ(Restored.ExitCode == 0 || Restored.Err.find(BusyReading) != std::string::npos,
-                  true)
-            << Restored.Err;
+        ASSERT_EQ(Restored.ExitCode == 0 || Restored.Err.find(BusyReading) != std::string::npos, true) << Restored.Err;
         if (Backup.ExitCode != 0) {
             EXPECT_NE(Backup.Err.find(BusyWriting), std::string::npos) << Backup.Err;
             continue;

@@ -16,8 +16,8 @@ using testkit::TSysfsFixture;
 
 std::vector<std::string> FixtureArgs(const TSysfsFixture& F, std::vector<std::string> Args) {
     const TDriveSource S = F.Source();
-    for (const auto& A : {"--sysfs-root", S.SysfsRoot.c_str(), "--dev-root", S.DevRoot.c_str(), "--mountinfo",
-                          S.MountInfoPath.c_str()})
+    for (const auto& A :
+         {"--sysfs-root", S.SysfsRoot.c_str(), "--dev-root", S.DevRoot.c_str(), "--mountinfo", S.MountInfoPath.c_str()})
         Args.emplace_back(A);
     return Args;
 }

@@ -43,14 +43,17 @@ TEST(CliExport, SavesEveryRecordingUnderItsSaveName) {
     // Python's wave module reads it as 8000 Hz mono 16 bit with one frame per card byte.
     const std::string Check =
         "python3 -c \"import sys,wave; w=wave.open(sys.argv[1]); p=(w.getnchannels(), w.getsampwidth(),"
-        " w.getframerate(), w.getnframes()); assert p == (1, 2, 8000, 6 * 512), p\" '" + Dir.File("out/") + A + "'";
+        " w.getframerate(), w.getnframes()); assert p == (1, 2, 8000, 6 * 512), p\" '" +
+        Dir.File("out/") + A + "'";
     EXPECT_EQ(std::system(Check.c_str()), 0);
 }
 
 TEST(CliExport, RecordOptionPicksByNumberAndNamesTheMissing) {
     TempDir Dir;
-    const std::string Image =
-        TCardBuilder(3).Recording(FixtureRecording(1, 1, 2)).Recording(FixtureRecording(2, 7, 2)).Write(Dir.File("card.img"));
+    const std::string Image = TCardBuilder(3)
+                                  .Recording(FixtureRecording(1, 1, 2))
+                                  .Recording(FixtureRecording(2, 7, 2))
+                                  .Write(Dir.File("card.img"));
 
     auto R = RunCli({"export", Image, "--out", Dir.File("one"), "--record", "7"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
@@ -96,8 +99,10 @@ TEST(CliExport, UnreadableAudioIsReportedAndTheRestSaved) {
 // skips it and says so; asked for by number, it is a failure.
 TEST(CliExport, EmptyRecordingIsSkippedUnlessAskedFor) {
     TempDir Dir;
-    const std::string Image =
-        TCardBuilder(3).Recording(FixtureRecording(1, 1, 2)).Recording(FixtureRecording(2, 2, 0)).Write(Dir.File("card.img"));
+    const std::string Image = TCardBuilder(3)
+                                  .Recording(FixtureRecording(1, 1, 2))
+                                  .Recording(FixtureRecording(2, 2, 0))
+                                  .Write(Dir.File("card.img"));
     auto R = RunCli({"export", Image, "--out", Dir.File("all")});
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(R.Err, "Запись 2 пропущена: нет звука\n");

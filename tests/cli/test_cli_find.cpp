@@ -50,10 +50,10 @@ TEST(CliFind, ScanFiltersAndSorts) {
         {{}, {1, 2, 3, 4, 5}},
         {{"--text", "диспетчер"}, {1, 3}},
         {{"--text", "пу-1", "--sort", "-start"}, {5, 1, 4}},
-        {{"--from", "2016-10-25", "--to", "2016-10-26"}, {1, 2}},   // a date alone takes its whole day
+        {{"--from", "2016-10-25", "--to", "2016-10-26"}, {1, 2}},                // a date alone takes its whole day
         {{"--from", "2016-10-25T14:07", "--to", "2016-11-01T00:00"}, {1, 2, 3}}, // both ends included
         {{"--min-duration", "8", "--max-duration", "16"}, {1, 2, 5}},
-        {{"--sort", "duration"}, {3, 1, 5, 2, 4}},                   // equal durations in slot order
+        {{"--sort", "duration"}, {3, 1, 5, 2, 4}}, // equal durations in slot order
         {{"--sort", "-number", "--max-duration", "8"}, {5, 3, 1}},
         {{"--text", "нет такого"}, {}},
     };
@@ -79,9 +79,11 @@ TEST(CliFind, ScanFiltersAndSorts) {
 
 TEST(CliFind, ExportSavesOnlyTheRowsKept) {
     TempDir Dir;
-    const auto R = RunCli({"export", WriteCallCard(Dir), "--out", Dir.File("out"), "--text", "пу-1", "--from", "2016-10-25"});
+    const auto R =
+        RunCli({"export", WriteCallCard(Dir), "--out", Dir.File("out"), "--text", "пу-1", "--from", "2016-10-25"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
-    EXPECT_EQ(testkit::FilesIn(Dir.File("out")), (std::set<std::string>{"1_Диспетчер 14_07_00 25_Oct_2016.wav", "5_Склад 12_00_00 01_Jan_2017.wav"}));
+    EXPECT_EQ(testkit::FilesIn(Dir.File("out")),
+              (std::set<std::string>{"1_Диспетчер 14_07_00 25_Oct_2016.wav", "5_Склад 12_00_00 01_Jan_2017.wav"}));
 }
 
 TEST(CliFind, ArchiveOfTheDemoCardVerifies) {
@@ -96,7 +98,8 @@ TEST(CliFind, ArchiveOfTheDemoCardVerifies) {
     // Python reads the index as columns: seven recordings, each with its file.
     const std::string Check =
         "python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], encoding='utf-8-sig'), delimiter=';'));"
-        " assert len(rows) == 8 and all(len(r) == 11 and r[7] for r in rows[1:]), rows\" '" + Folder + "/index.csv'";
+        " assert len(rows) == 8 and all(len(r) == 11 and r[7] for r in rows[1:]), rows\" '" +
+        Folder + "/index.csv'";
     EXPECT_EQ(std::system(Check.c_str()), 0);
     std::size_t Files = 0;
     for (const auto& E : std::filesystem::directory_iterator(Folder)) Files += E.path().extension() == ".wav";

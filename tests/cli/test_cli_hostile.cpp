@@ -74,11 +74,13 @@ TEST(CliHostilePaths, CardThatIsNoCardIsRefusedByEveryReadingCommand) {
     // is dumped.
     const std::string Small = P.OneByte;
     const std::vector<std::pair<std::vector<std::string>, std::string>> Commands = {
-        {{"scan", Small}, "Карта не подходит для чтения записей: " + Small +
-                              " (Байтов в секторе: 512, Размер диска: 0 (байтов) 0.0 Гб)\n"},
+        {{"scan", Small},
+         "Карта не подходит для чтения записей: " + Small +
+             " (Байтов в секторе: 512, Размер диска: 0 (байтов) 0.0 Гб)\n"},
         {{"dump", Small, "--header", "1"}, "Ошибка ReadSector: No such device or address\n"},
         {{"export", Small, "--out", P.Dir.File("out")}, "Карта не подходит для чтения записей: " + Small + "\n"},
-        {{"backup", Small, P.Dir.File("fs.zrs")}, "Нет файловой системы на SD...\nОшибка: Нет файловой системы на SD...\n"},
+        {{"backup", Small, P.Dir.File("fs.zrs")},
+         "Нет файловой системы на SD...\nОшибка: Нет файловой системы на SD...\n"},
     };
     for (const auto& [Args, Reason] : Commands) ExpectRefused(RunCli(Args), Args[0] + " of one byte", Reason);
 }
@@ -122,7 +124,10 @@ TEST(CliHostilePaths, BackupOntoTheSettingsOrAWorkFileIsRefused) {
     const std::string Card = testkit::TCardBuilder(3).Recording(2).Write(Dir.File("card.img"));
     const std::string Work = Dir.File("data/ZorSD/");
     std::filesystem::create_directories(Work);
-    struct Case { const char* Name; const char* Why; };
+    struct Case {
+        const char* Name;
+        const char* Why;
+    };
     for (const Case& C : {Case{"ZorSD.ini", "файлом настроек"}, Case{"record.wav", "рабочим файлом программы"}}) {
         testkit::WriteWholeFile(Work + C.Name, "kept");
         const auto R = RunCli({"backup", Card, Work + C.Name}, {"XDG_DATA_HOME=" + Dir.File("data")});

@@ -38,7 +38,13 @@ TEST_F(CliImage, BackupWritesTheAreaAndReportsLikeTheWindow) {
     Head.replace(0, sizeof Table, reinterpret_cast<const char*>(Table), sizeof Table);
     WriteWholeFile(Card, Head + Numbered(299, 'c'));
 
-    struct Case { const char* Name; std::string Card; int Status; std::string Out, Err; size_t ImageBytes; };
+    struct Case {
+        const char* Name;
+        std::string Card;
+        int Status;
+        std::string Out, Err;
+        size_t ImageBytes;
+    };
     const Case Cases[] = {
         {"area of 151 sectors", Card, 0, "Файловая система успешно прочитана: " + Image + "\n", "", 77312},
         {"no card", Dir.File("absent.img"), 1, "", "Не удалось прочитать сектор 0 ...\n", 0},
@@ -116,10 +122,18 @@ TEST_F(CliImage, RestoreOfABackupCutShortIsRefused) {
 TEST_F(CliImage, RestoreFailuresAndUsage) {
     WriteWholeFile(Card, Numbered(100, 'c'));
     WriteWholeFile(Dir.File("small.zrs"), std::string(5119, 's'));
-    struct Case { const char* Name; std::vector<std::string> Args; int Status; std::string Err; };
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err;
+    };
     const Case Cases[] = {
         {"too few sectors", {"restore", "-y", Card, Dir.File("small.zrs")}, 1, "Слишком мало секторов: 9\n"},
-        {"image missing", {"restore", "-y", Card, Dir.File("none.zrs")}, 1, "Ошибка чтения файла " + Dir.File("none.zrs") + "\n"},
+        {"image missing",
+         {"restore", "-y", Card, Dir.File("none.zrs")},
+         1,
+         "Ошибка чтения файла " + Dir.File("none.zrs") + "\n"},
     };
     for (const auto& C : Cases) {
         const auto Run = RunCli(C.Args);
@@ -135,14 +149,29 @@ TEST_F(CliImage, DumpSectorsAndHeaders) {
     Bytes.replace(size_t{3} * 4688 * 512, 11, "AUDIORECORD");
     WriteWholeFile(Card, Bytes);
 
-    struct Case { const char* Name; std::vector<std::string> Args; int Status; std::string FirstLine, SecondLine; };
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Status;
+        std::string FirstLine, SecondLine;
+    };
     const Case Cases[] = {
-        {"sector 1", {"dump", Card, "1"}, 0, "Sector 1",
+        {"sector 1",
+         {"dump", Card, "1"},
+         0,
+         "Sector 1",
          "0000:  23 31 30 30 30 31 64 64 64 64 64 64 64 64 64 64       #10001dddddddddd"},
-        {"header of recording 3", {"dump", Card, "--header", "3"}, 0, "Sector 14064",
+        {"header of recording 3",
+         {"dump", Card, "--header", "3"},
+         0,
+         "Sector 14064",
          "0000:  41 55 44 49 4F 52 45 43 4F 52 44 64 64 64 64 64       AUDIORECORDddddd"},
         {"sector -1", {"dump", Card, "-1"}, 1, "Ошибка ReadSector: No such device or address", ""},
-        {"header beyond the card", {"dump", Card, "--header", "4"}, 1, "Ошибка ReadSector: No such device or address", ""},
+        {"header beyond the card",
+         {"dump", Card, "--header", "4"},
+         1,
+         "Ошибка ReadSector: No such device or address",
+         ""},
         {"no card", {"dump", Dir.File("none.img"), "0"}, 1, "Ошибка CreateFile: No such file or directory", ""},
     };
     for (const auto& C : Cases) {

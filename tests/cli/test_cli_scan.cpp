@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -71,13 +70,12 @@ TEST(CliScan, TextShowsTheRowsAsTheListDoes) {
     TempDir Dir;
     const auto R = RunCli({"scan", WriteSampleCard(Dir)});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
-    EXPECT_EQ(R.Out,
-              "Разговор 2\tДиспетчер\tПУ-1\t25/10/2016 14:07\t14.8 сек\t462 кБ\n"
-              "Разговор 4\t101\tConsole 3\t01/01/2000 00:00\t32.8 сек\t1 0 кБ\n"
-              "Разговор 7\t\t\t29/02/2100 00:00\t0.0 сек\t0 кБ\n"
-              "Записей: 3\n"
-              "Всего записей: 10\n"
-              "Использовано: 30.0 %\n");
+    EXPECT_EQ(R.Out, "Разговор 2\tДиспетчер\tПУ-1\t25/10/2016 14:07\t14.8 сек\t462 кБ\n"
+                     "Разговор 4\t101\tConsole 3\t01/01/2000 00:00\t32.8 сек\t1 0 кБ\n"
+                     "Разговор 7\t\t\t29/02/2100 00:00\t0.0 сек\t0 кБ\n"
+                     "Записей: 3\n"
+                     "Всего записей: 10\n"
+                     "Использовано: 30.0 %\n");
 }
 
 // A Russian locale built for the test shows the user's separators; skipped

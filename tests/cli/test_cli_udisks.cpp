@@ -26,7 +26,6 @@
 #include "tests/testkit/TempDir.h"
 #include "tests/testkit/UdisksRig.h"
 
-
 namespace zorsd {
 namespace {
 
@@ -37,7 +36,7 @@ using testkit::TempDir;
 using testkit::TLoopDevice;
 using testkit::TUdisksRig;
 
-#define RIG_OR_SKIP(Rig) \
+#define RIG_OR_SKIP(Rig)                                                                                               \
     if (!(Rig).Missing().empty()) ZORSD_MACHINE_SKIP() << "udisks2 cannot run here: " << (Rig).Missing()
 // The files of a folder by name, with their bytes.
 std::map<std::string, std::string> FolderFiles(const std::string& Folder) {
@@ -53,8 +52,11 @@ protected:
     void SetUp() override {
         if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "the disk services and loop devices need root";
         chmod(Dir.Path().c_str(), 0777); // nobody writes its outputs here
-        Card = testkit::TCardBuilder(4).FileSystemTable({{1, 3}, {5, 6}}).Recording(1).Recording(3, 6).Write(
-            Dir.File("card.img"));
+        Card = testkit::TCardBuilder(4)
+                   .FileSystemTable({{1, 3}, {5, 6}})
+                   .Recording(1)
+                   .Recording(3, 6)
+                   .Write(Dir.File("card.img"));
         // A second card whose file-system area differs, for a restore that shows.
         Other = testkit::TCardBuilder(4).FileSystemTable({{2, 2}, {7, 9}, {11, 12}}).Write(Dir.File("other.img"));
         ASSERT_EQ(RunCli({"backup", Other, Dir.File("other.zrs")}).ExitCode, 0);
@@ -182,8 +184,8 @@ int NobodysProcesses(const std::string& Name) {
     std::error_code Ec;
     for (const auto& Entry : std::filesystem::directory_iterator("/proc", Ec)) {
         struct stat St {};
-        if (ReadWholeFile(Entry.path().string() + "/comm") == Name + "\n" &&
-            stat(Entry.path().c_str(), &St) == 0 && St.st_uid == 65534)
+        if (ReadWholeFile(Entry.path().string() + "/comm") == Name + "\n" && stat(Entry.path().c_str(), &St) == 0 &&
+            St.st_uid == 65534)
             ++Count;
     }
     return Count;
@@ -301,7 +303,8 @@ TEST(CliDrivesWatch, FollowsALoopDeviceAttachedAndDetached) {
         }
         EXPECT_TRUE(Watch.WaitFor([&](const auto& L) {
             return L.size() >= 3 && L.back().find(Name) == std::string::npos;
-        })) << C.Source << ": the detached loop device stayed listed";
+        })) << C.Source
+            << ": the detached loop device stayed listed";
         EXPECT_EQ(Watch.Stop(), 0) << C.Source;
         const auto Lists = Watch.Lists();
         ASSERT_GE(Lists.size(), 3u);

@@ -161,7 +161,8 @@ TEST(DemoSound, CompandingInvertsTheExpansion) {
 
 TEST(DemoSound, ResamplesByLinearInterpolation) {
     const std::vector<int16_t> Ramp = {0, 100, 200, 300, 400, 500};
-    EXPECT_EQ(ResampleLinear(Ramp, 2, 4), (std::vector<int16_t>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 500}));
+    EXPECT_EQ(ResampleLinear(Ramp, 2, 4),
+              (std::vector<int16_t>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 500}));
     EXPECT_EQ(ResampleLinear(Ramp, 3, 1), (std::vector<int16_t>{0, 300}));
     EXPECT_TRUE(ResampleLinear({}, 22050, 8000).empty());
     EXPECT_TRUE(ResampleLinear(Ramp, 0, 8000).empty());
@@ -171,7 +172,9 @@ TEST(DemoSound, ResamplesByLinearInterpolation) {
 TEST(DemoSound, ReadsPcmWaveFilesAndRefusesOthers) {
     auto Wav = [](uint16_t Format, uint16_t Channels, uint16_t Bits, std::vector<int16_t> Data, uint32_t DataSize) {
         std::vector<uint8_t> B;
-        auto Put = [&](const void* P, size_t N) { B.insert(B.end(), static_cast<const uint8_t*>(P), static_cast<const uint8_t*>(P) + N); };
+        auto Put = [&](const void* P, size_t N) {
+            B.insert(B.end(), static_cast<const uint8_t*>(P), static_cast<const uint8_t*>(P) + N);
+        };
         auto U32 = [&](uint32_t V) { Put(&V, 4); };
         auto U16 = [&](uint16_t V) { Put(&V, 2); };
         Put("RIFF", 4), U32(0), Put("WAVE", 4);

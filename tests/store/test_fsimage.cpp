@@ -48,13 +48,19 @@ std::string Sector0(const std::string& Signature, const std::vector<std::pair<ui
 
 struct TLog {
     std::vector<std::string> Lines;
-    TDebugLog Fn() { return [this](const std::string& L) { Lines.push_back(L); }; }
+    TDebugLog Fn() {
+        return [this](const std::string& L) { Lines.push_back(L); };
+    }
 };
 
 } // namespace
 
 TEST(FsImageTable, AreaSizeFromTheTable) {
-    struct Case { const char* Name; std::vector<std::pair<uint16_t, uint16_t>> Table; uint32_t Sectors; };
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<uint16_t, uint16_t>> Table;
+        uint32_t Sectors;
+    };
     std::vector<std::pair<uint16_t, uint16_t>> Full(127, {1, 1});
     std::vector<std::pair<uint16_t, uint16_t>> Largest(127, {0x1234, 0xFFFF});
     const Case Cases[] = {
@@ -88,13 +94,15 @@ protected:
     TLog Log;
 
     // A card of Count sectors whose sector 0 is Head.
-    void MakeCard(const std::string& Head, uint32_t Count) {
-        WriteWholeFile(Card, Head + Sectors(1, Count - 1, 'x'));
-    }
+    void MakeCard(const std::string& Head, uint32_t Count) { WriteWholeFile(Card, Head + Sectors(1, Count - 1, 'x')); }
 };
 
 TEST_F(FsImageBackup, CopiesTheAreaTheTableCounts) {
-    struct Case { const char* Name; std::vector<std::pair<uint16_t, uint16_t>> Table; uint32_t Sectors; };
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<uint16_t, uint16_t>> Table;
+        uint32_t Sectors;
+    };
     const Case Cases[] = {
         {"(1,100),(2,50),(0xFFFF,7)", {{1, 100}, {2, 50}, {0xFFFF, 7}}, 151},
         {"first Tag ends the table", {{0, 40}}, 1},
@@ -146,7 +154,11 @@ TEST_F(FsImageBackup, CardShorterThanTheAreaFailsAtTheMissingSector) {
 }
 
 TEST_F(FsImageBackup, FailuresBeforeTheCopyOnlyLog) {
-    struct Case { const char* Name; std::string Card, Image, Line; bool ImageEmpty; };
+    struct Case {
+        const char* Name;
+        std::string Card, Image, Line;
+        bool ImageEmpty;
+    };
     const Case Cases[] = {
         {"no drive chosen", "", Image, "Не удалось прочитать сектор 0 ...", true},
         {"drive gone", Dir.File("absent.img"), Image, "Не удалось прочитать сектор 0 ...", true},
@@ -186,7 +198,9 @@ TEST_F(FsImageBackup, RefusesTheCardTheSettingsAndTheWorkFiles) {
         WriteWholeFile(Work + Name, std::string("contents of ") + Name);
     std::filesystem::create_hard_link(Card, Dir.File("card-link.img"));
     std::filesystem::create_symlink(Work + "ZorSD.ini", Dir.File("ini-link.zrs"));
-    struct Case { std::string Target, Text; };
+    struct Case {
+        std::string Target, Text;
+    };
     const Case Cases[] = {
         {Card, "Файл образа совпадает с картой: " + Card},
         {Dir.Path() + "./work/../card.img", "Файл образа совпадает с картой: " + Dir.Path() + "./work/../card.img"},
@@ -225,7 +239,12 @@ protected:
 };
 
 TEST_F(FsImageRestore, ImageSizeDecidesWhatIsWritten) {
-    struct Case { const char* Name; size_t Bytes; std::string Line; uint32_t Written; };
+    struct Case {
+        const char* Name;
+        size_t Bytes;
+        std::string Line;
+        uint32_t Written;
+    };
     const Case Cases[] = {
         {"9 sectors and 511 bytes", 5119, "Слишком мало секторов: 9", 0},
         {"10 sectors", 5120, "", 10},
@@ -239,7 +258,8 @@ TEST_F(FsImageRestore, ImageSizeDecidesWhatIsWritten) {
         Log.Lines.clear();
         WriteWholeFile(Card, Sectors(0, CardSectors, 'c'));
         // Any content is written, signature or not.
-        WriteWholeFile(Image, Sectors(7000, static_cast<uint32_t>(C.Bytes / 512), 'i') + std::string(C.Bytes % 512, 'p'));
+        WriteWholeFile(Image,
+                       Sectors(7000, static_cast<uint32_t>(C.Bytes / 512), 'i') + std::string(C.Bytes % 512, 'p'));
         const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
         const auto After = ReadWholeFile(Card);
         ASSERT_EQ(After.size(), size_t{CardSectors} * 512) << C.Name;
@@ -270,7 +290,11 @@ TEST_F(FsImageRestore, ImageOfFourGibibytesIsTooMany) {
 
 TEST_F(FsImageRestore, FailuresBeforeTheCopyOnlyLog) {
     WriteWholeFile(Image, Sectors(0, 10, 'i'));
-    struct Case { const char* Name; std::string Card, Image; std::vector<std::string> Lines; };
+    struct Case {
+        const char* Name;
+        std::string Card, Image;
+        std::vector<std::string> Lines;
+    };
     const Case Cases[] = {
         {"image missing", Card, Dir.File("absent.zrs"), {"Ошибка чтения файла " + Dir.File("absent.zrs")}},
         {"no drive chosen", "", Image, {"Не удалось открыть диск для записи...", "Причина: No such file or directory"}},
@@ -307,7 +331,13 @@ TEST_F(FsImageRestore, VerifyComparesTheCardWithTheImage) {
     WriteWholeFile(Image, Pattern);
     std::string Differs = Pattern;
     Differs[7 * 512 + 100] ^= 1;
-    struct Case { const char* Name; std::string Card; uint32_t First, Count; bool Ok; std::string Line; };
+    struct Case {
+        const char* Name;
+        std::string Card;
+        uint32_t First, Count;
+        bool Ok;
+        std::string Line;
+    };
     const Case Cases[] = {
         {"equal", Pattern, 0, 20, true, ""},
         {"one bit in sector 7", Differs, 1, 19, false,
@@ -349,7 +379,11 @@ TEST_F(FsImageRestore, BackupCutShortIsRefused) {
 
     // With the signature and as many sectors as the table counts (or more), or
     // without the signature, the image is written.
-    struct Case { const char* Name; std::string Head; uint32_t Count; };
+    struct Case {
+        const char* Name;
+        std::string Head;
+        uint32_t Count;
+    };
     const Case Cases[] = {
         {"complete area", Sector0("Ei62", {{1, 100}, {2, 50}}), 151},
         {"more than the area", Sector0("Ei62", {{1, 10}}), 30},

@@ -21,7 +21,8 @@ namespace {
 
 std::string Numbered(uint32_t First, uint32_t Count, char Fill) {
     std::string Bytes(size_t{Count} * 512, Fill);
-    for (uint32_t I = 0; I < Count; ++I) Bytes.replace(size_t{I} * 512, 8, "S" + std::to_string(1000000 + First + I).substr(0, 7));
+    for (uint32_t I = 0; I < Count; ++I)
+        Bytes.replace(size_t{I} * 512, 8, "S" + std::to_string(1000000 + First + I).substr(0, 7));
     return Bytes;
 }
 
@@ -93,8 +94,8 @@ TEST_F(FsImageOnLoopDevice, ReadOnlyDeviceRefusesTheRestore) {
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
     EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
-    EXPECT_EQ(Lines, (std::vector<std::string>{"Не удалось открыть диск для записи...",
-                                               "Причина: Read-only file system"}));
+    EXPECT_EQ(Lines,
+              (std::vector<std::string>{"Не удалось открыть диск для записи...", "Причина: Read-only file system"}));
     EXPECT_EQ(testkit::ReadHead(Loop.Path(), Before.size()), Before);
 }
 

@@ -11,8 +11,8 @@
 namespace zorsd {
 namespace {
 
-TAudioRecordHeader Header(uint16_t Number, const std::string& Address, const std::string& Console,
-                          uint32_t Start, uint16_t Sectors) {
+TAudioRecordHeader Header(uint16_t Number, const std::string& Address, const std::string& Console, uint32_t Start,
+                          uint16_t Sectors) {
     return MakeRecordHeader(Number, Sectors, Start, EncodeCp1251(Address), EncodeCp1251(Console));
 }
 
@@ -55,10 +55,8 @@ std::vector<int> Numbers(const std::vector<TRecordRow>& Rows) {
 
 TEST(RecordFilter, SortOrderPerColumnWithEqualKeysInSlotOrder) {
     const std::vector<TRecordRow> Rows = {
-        {1, Header(30, "ёж", "ПУ-2", At(2017, 1, 1), 10)},
-        {2, Header(4, "Борис", "пу-1", At(2016, 1, 1), 300)},
-        {3, Header(12, "ежи", "ПУ-1", At(2016, 1, 1), 10)},
-        {4, Header(5, "Zebra", "Alpha", At(2018, 5, 5), 5)},
+        {1, Header(30, "ёж", "ПУ-2", At(2017, 1, 1), 10)},    {2, Header(4, "Борис", "пу-1", At(2016, 1, 1), 300)},
+        {3, Header(12, "ежи", "ПУ-1", At(2016, 1, 1), 10)},   {4, Header(5, "Zebra", "Alpha", At(2018, 5, 5), 5)},
         {5, Header(100, "абв", "ПУ-1", At(2015, 1, 1), 300)},
     };
     const struct {
@@ -70,9 +68,9 @@ TEST(RecordFilter, SortOrderPerColumnWithEqualKeysInSlotOrder) {
         {TSortKey::Number, true, {100, 30, 12, 5, 4}},
         // Latin before Cyrillic; ё weighs as е, so ёж comes before ежи (ж < и).
         {TSortKey::Address, false, {5, 100, 4, 30, 12}},
-        {TSortKey::Console, false, {5, 4, 12, 100, 30}},        // equal "ПУ-1"/"пу-1": slot order
-        {TSortKey::Start, false, {100, 4, 12, 30, 5}},          // equal times: slot order
-        {TSortKey::Start, true, {5, 30, 4, 12, 100}},           // equal keys keep slot order when reversed too
+        {TSortKey::Console, false, {5, 4, 12, 100, 30}}, // equal "ПУ-1"/"пу-1": slot order
+        {TSortKey::Start, false, {100, 4, 12, 30, 5}},   // equal times: slot order
+        {TSortKey::Start, true, {5, 30, 4, 12, 100}},    // equal keys keep slot order when reversed too
         {TSortKey::Duration, false, {5, 30, 12, 4, 100}},
         {TSortKey::Size, true, {4, 100, 30, 12, 5}},
         {TSortKey::Slot, false, {30, 4, 12, 5, 100}},

@@ -39,7 +39,7 @@ TEST(RecordHeader, ParsesTheRecordersLayout) {
     B[14] = 0x78, B[15] = 0x56, B[16] = 0x34, B[17] = 0xF2; // StartTime 0xF2345678
     for (int i = 0; i < 16; ++i) B[18 + i] = static_cast<uint8_t>('a' + i);
     for (int i = 0; i < 16; ++i) B[34 + i] = static_cast<uint8_t>(0xC0 + i);
-    B[50] = 0x07, B[51] = 0x80;                             // RecordNumber 0x8007
+    B[50] = 0x07, B[51] = 0x80; // RecordNumber 0x8007
 
     const TAudioRecordHeader H = ParseRecordHeader(B.data());
     EXPECT_EQ(std::string(H.Magic.begin(), H.Magic.end()), "AUDIORECORD");
@@ -145,11 +145,11 @@ TEST(RecordHeader, SizeAndDurationTexts) {
     };
     const TCase Cases[] = {
         {0, "0 кБ", "0.0 сек", "0,0 сек"},
-        {1, "2 кБ", "0.1 сек", "0,1 сек"},          // 0.064 s
+        {1, "2 кБ", "0.1 сек", "0,1 сек"}, // 0.064 s
         {300, "600 кБ", "19.2 сек", "19,2 сек"},
-        {511, "1022 кБ", "32.7 сек", "32,7 сек"},   // 32.704 s
-        {512, "1 0 кБ", "32.8 сек", "32,8 сек"},    // 32.768 s
-        {515, "1 6 кБ", "33.0 сек", "33,0 сек"},    // V = 1030
+        {511, "1022 кБ", "32.7 сек", "32,7 сек"},     // 32.704 s
+        {512, "1 0 кБ", "32.8 сек", "32,8 сек"},      // 32.768 s
+        {515, "1 6 кБ", "33.0 сек", "33,0 сек"},      // V = 1030
         {4687, "9 158 кБ", "300.0 сек", "300,0 сек"}, // a full slot: 299.968 s
         {10000, "19 544 кБ", "640.0 сек", "640,0 сек"},
         {65535, "127 1022 кБ", "4194.2 сек", "4194,2 сек"}, // 4194.24 s
@@ -177,11 +177,7 @@ TEST(CardText, EncodesCyrillicToWindows1251) {
         std::string Utf8, Cp1251;
     };
     const TCase Cases[] = {
-        {"Abc 12", "Abc 12"},
-        {"АЯая", "\xC0\xDF\xE0\xFF"},
-        {"Ёё№", "\xA8\xB8\xB9"},
-        {"€", "?"},
-        {"日", "?"},
+        {"Abc 12", "Abc 12"}, {"АЯая", "\xC0\xDF\xE0\xFF"}, {"Ёё№", "\xA8\xB8\xB9"}, {"€", "?"}, {"日", "?"},
     };
     for (const auto& C : Cases) {
         EXPECT_EQ(EncodeCp1251(C.Utf8), C.Cp1251) << C.Utf8;

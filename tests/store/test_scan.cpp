@@ -27,8 +27,8 @@ namespace {
 class TJournalListener : public TScanListener {
 public:
     std::vector<std::string> Events;
-    std::vector<std::string> Rows;         // captions in the order added
-    std::vector<int32_t> RowSlots;         // the slot announced before each row
+    std::vector<std::string> Rows; // captions in the order added
+    std::vector<int32_t> RowSlots; // the slot announced before each row
     std::function<void(int32_t)> OnProgress;
 
     void ShowScanProgress(int32_t Progress) override {
@@ -64,9 +64,9 @@ TEST(Scan, ReportsEverySlotAndEachHeaderInSlotOrder) {
 
     TJournalListener L;
     Scan(Path, Card.TotalSectors(), L);
-    const std::vector<std::string> Expected = {
-        "progress 1", "row Разговор 1", "progress 2", "row Разговор 2", "progress 3",
-        "progress 4", "row Разговор 4", "progress 5", "progress -1", "statistics"};
+    const std::vector<std::string> Expected = {"progress 1",  "row Разговор 1", "progress 2",     "row Разговор 2",
+                                               "progress 3",  "progress 4",     "row Разговор 4", "progress 5",
+                                               "progress -1", "statistics"};
     EXPECT_EQ(L.Events, Expected);
     EXPECT_EQ(L.RowSlots, (std::vector<int32_t>{1, 2, 4}));
 }
@@ -103,8 +103,9 @@ TEST(Scan, ReadFailureEndsTheScanAndKeepsTheRowsFound) {
     TJournalListener L;
     Scan(Path, Card.TotalSectors(), L);
     const std::vector<std::string> Expected = {
-        "progress 1", "row Разговор 1", "progress 2", "row Разговор 2", "progress 3",
-        "message Не удалось прочитать сектор 14064 (Запись 3) ...", "progress -1", "statistics"};
+        "progress 1",     "row Разговор 1", "progress 2",
+        "row Разговор 2", "progress 3",     "message Не удалось прочитать сектор 14064 (Запись 3) ...",
+        "progress -1",    "statistics"};
     EXPECT_EQ(L.Events, Expected);
 }
 
@@ -133,12 +134,12 @@ TEST(Scan, SlotCountDecidesWhichSlotsAreRead) {
     const std::vector<std::string> End = {"progress -1", "statistics"};
     const TCase Cases[] = {
         {0, End},
-        {4687, End},                 // SlotCount 0
-        {4688, End},                 // SlotCount 1: only slot 0, never read
+        {4687, End}, // SlotCount 0
+        {4688, End}, // SlotCount 1: only slot 0, never read
         {2 * 4688 - 1, End},
         {2 * 4688, {"progress 1", "row Разговор 1", "progress -1", "statistics"}},
-        {3 * 4688 + 4687, {"progress 1", "row Разговор 1", "progress 2", "row Разговор 2", "progress -1",
-                           "statistics"}},
+        {3 * 4688 + 4687,
+         {"progress 1", "row Разговор 1", "progress 2", "row Разговор 2", "progress -1", "statistics"}},
     };
     for (const auto& C : Cases) {
         TJournalListener L;
@@ -159,8 +160,8 @@ TEST(Scan, TerminationIsNoticedBetweenSlots) {
         if (Slot == 2) Terminated = true; // the window asks while slot 2 is announced
     };
     RunScan(Path, Card.TotalSectors(), L, Terminated);
-    const std::vector<std::string> Expected = {"progress 1", "row Разговор 1", "progress 2", "row Разговор 2",
-                                               "progress -1", "statistics"};
+    const std::vector<std::string> Expected = {"progress 1",     "row Разговор 1", "progress 2",
+                                               "row Разговор 2", "progress -1",    "statistics"};
     EXPECT_EQ(L.Events, Expected);
 
     TJournalListener Before;

@@ -30,8 +30,7 @@ std::string Dump(TFastIniFile& Ini) {
     for (int i = 0; i < Ini.SectionCount(); ++i) {
         TIniSection* s = Ini.SectionAt(i);
         out += "[" + s->Name + "]";
-        for (int j = 0; j < s->ParamCount(); ++j)
-            out += s->ParamAt(j)->Name() + "=" + s->ParamAt(j)->Value() + ";";
+        for (int j = 0; j < s->ParamCount(); ++j) out += s->ParamAt(j)->Name() + "=" + s->ParamAt(j)->Value() + ";";
     }
     return out;
 }
@@ -70,8 +69,7 @@ std::vector<ParseCase> ParseCases() {
         {"line starting with =", "[A]\r\n=v\r\n  =w\r\nk=v\r\n", "[A]k=v;"},
         {"line without =", "[A]\r\nnothing here\r\nk=v\r\n", "[A]k=v;"},
         {"pairs above first header are dropped", "k=v\r\n[A]\r\nx=1\r\n", "[A]x=1;"},
-        {"bad headers keep the current section",
-         "[A]\r\n[]\r\na=1\r\n[B\r\nb=2\r\n  [\r\nc=3\r\n", "[A]a=1;b=2;c=3;"},
+        {"bad headers keep the current section", "[A]\r\n[]\r\na=1\r\n[B\r\nb=2\r\n  [\r\nc=3\r\n", "[A]a=1;b=2;c=3;"},
         {"spaces inside brackets, text after ]", "[ S ]junk]\r\nk=v\r\n", "[ S ]k=v;"},
         {"duplicate sections and keys kept", "[A]\r\nk=1\r\nk=2\r\n[A]\r\nk=3\r\n", "[A]k=1;k=2;[A]k=3;"},
         {"tab is part of the key", "[A]\r\n\tLeft=1\r\n", "[A]\tLeft=1;"},
@@ -151,8 +149,7 @@ TEST(FastIniLookup, CaseFoldingIsLatinOnly) {
 
 TEST(FastIniLookup, FirstMatchWinsAndSaveKeepsDuplicates) {
     TempDir dir;
-    WriteWholeFile(dir.File("t.ini"),
-                   "[FormMainSd]\r\nLeft=1\r\nLeft=2\r\n[FormMainSd]\r\nLeft=3\r\nTop=4\r\n");
+    WriteWholeFile(dir.File("t.ini"), "[FormMainSd]\r\nLeft=1\r\nLeft=2\r\n[FormMainSd]\r\nLeft=3\r\nTop=4\r\n");
     {
         TFastIniFile ini(dir.File("t.ini"));
         EXPECT_EQ(ini.ReadInteger("FormMainSd", "Left", 0), 1);
@@ -172,10 +169,9 @@ TEST(FastIniValues, Conversions) {
     };
     // Reads use the defaults 77 and true; the stored text is converted like atol.
     const std::vector<Case> cases = {
-        {"100", 100, true},   {" 100", 100, true}, {"-5", -5, true},   {"+7", 7, true},
-        {"12abc", 12, true},  {"0", 0, false},      {"2", 2, true},     {"-1", -1, true},
-        {"true", 0, false},   {"yes", 0, false},    {" ", 0, false},    {"\t3", 3, true},
-        {"- 3", 0, false},    {"", 77, true},  // an empty value reads as the default
+        {"100", 100, true}, {" 100", 100, true}, {"-5", -5, true},  {"+7", 7, true},    {"12abc", 12, true},
+        {"0", 0, false},    {"2", 2, true},      {"-1", -1, true},  {"true", 0, false}, {"yes", 0, false},
+        {" ", 0, false},    {"\t3", 3, true},    {"- 3", 0, false}, {"", 77, true}, // an empty value reads as the default
     };
     std::string file = "[V]\r\n";
     for (size_t i = 0; i < cases.size(); ++i) file += "k" + std::to_string(i) + "=" + cases[i].Stored + "\r\n";
@@ -207,10 +203,9 @@ TEST(FastIniSave, WrittenBytes) {
         ini.WriteString("A", "Extra", "a=b");
         EXPECT_TRUE(ini.Modified);
     }
-    EXPECT_EQ(ReadWholeFile(path),
-              "[A]\r\nPath=\r\nLeft= 100\r\nExtra=a=b\r\n"
-              "[New]\r\nn=-5\r\nt=1\r\nf=0\r\n"
-              "[NONAMED]\r\nx=y\r\nz=\r\n");
+    EXPECT_EQ(ReadWholeFile(path), "[A]\r\nPath=\r\nLeft= 100\r\nExtra=a=b\r\n"
+                                   "[New]\r\nn=-5\r\nt=1\r\nf=0\r\n"
+                                   "[NONAMED]\r\nx=y\r\nz=\r\n");
 }
 
 TEST(FastIniSave, UntouchedFileStaysAsItWas) {
@@ -218,11 +213,17 @@ TEST(FastIniSave, UntouchedFileStaysAsItWas) {
     const std::string path = dir.File("u.ini");
     const std::string original = "k=v\n[ A ]\nLeft = 1   \n\n";
     WriteWholeFile(path, original);
-    { TFastIniFile ini(path); EXPECT_EQ(ini.ReadInteger(" A ", "Left", 0), 1); }
+    {
+        TFastIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger(" A ", "Left", 0), 1);
+    }
     EXPECT_EQ(ReadWholeFile(path), original);
 
     // A missing file is created empty by the load and left empty.
-    { TFastIniFile ini(dir.File("new.ini")); EXPECT_EQ(ini.SectionCount(), 0); }
+    {
+        TFastIniFile ini(dir.File("new.ini"));
+        EXPECT_EQ(ini.SectionCount(), 0);
+    }
     EXPECT_TRUE(FileExists(dir.File("new.ini")));
     EXPECT_EQ(ReadWholeFile(dir.File("new.ini")), "");
 }
@@ -231,7 +232,10 @@ TEST(FastIniSave, WriteOfTheSameValueStillSaves) {
     TempDir dir;
     const std::string path = dir.File("s.ini");
     WriteWholeFile(path, "[A]\nk=v\n");
-    { TFastIniFile ini(path); ini.WriteString("A", "k", "v"); }
+    {
+        TFastIniFile ini(path);
+        ini.WriteString("A", "k", "v");
+    }
     EXPECT_EQ(ReadWholeFile(path), "[A]\r\nk=v\r\n");
 }
 
@@ -290,7 +294,8 @@ TEST(FastIniSave, FullDiskKeepsTheOldFile) {
     }
     EXPECT_EQ(ReadWholeFile(path), old);
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(disk.Path())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(disk.Path()))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"ZorSD.ini", "filler"})); // no temporary file is left
 
@@ -350,10 +355,22 @@ struct FakeWindow : TBoundsWindow {
     int Top() const override { return T; }
     int Width() const override { return W; }
     int Height() const override { return H; }
-    void SetLeft(int V) override { L = V; Calls.push_back("L" + std::to_string(V)); }
-    void SetTop(int V) override { T = V; Calls.push_back("T" + std::to_string(V)); }
-    void SetWidth(int V) override { W = V; Calls.push_back("W" + std::to_string(V)); }
-    void SetHeight(int V) override { H = V; Calls.push_back("H" + std::to_string(V)); }
+    void SetLeft(int V) override {
+        L = V;
+        Calls.push_back("L" + std::to_string(V));
+    }
+    void SetTop(int V) override {
+        T = V;
+        Calls.push_back("T" + std::to_string(V));
+    }
+    void SetWidth(int V) override {
+        W = V;
+        Calls.push_back("W" + std::to_string(V));
+    }
+    void SetHeight(int V) override {
+        H = V;
+        Calls.push_back("H" + std::to_string(V));
+    }
 };
 
 } // namespace
@@ -368,7 +385,8 @@ TEST(FastIniBounds, ReadRules) {
         {"all four", "[Win]\r\nHeight=40\r\nWidth=30\r\nTop=20\r\nLeft=10\r\n", {"L10", "T20", "W30", "H40"}},
         {"no Left restores nothing", "[Win]\r\nTop=20\r\nWidth=30\r\nHeight=40\r\n", {}},
         {"Left only", "[Win]\r\nLeft=-50\r\n", {"L-50", "T2", "W3", "H4"}},
-        {"huge and negative as stored", "[Win]\r\nLeft=-3000\r\nTop=-1\r\nWidth=99999\r\nHeight=0\r\n",
+        {"huge and negative as stored",
+         "[Win]\r\nLeft=-3000\r\nTop=-1\r\nWidth=99999\r\nHeight=0\r\n",
          {"L-3000", "T-1", "W99999", "H0"}},
         {"no section", "[Other]\r\nLeft=5\r\n", {}},
         {"empty value keeps current", "[Win]\r\nLeft=\r\nTop=9\r\n", {"L1", "T9", "W3", "H4"}},
@@ -392,13 +410,15 @@ TEST(FastIniBounds, WriteAppendsInOrder) {
     {
         TFastIniFile ini(path);
         FakeWindow w;
-        w.L = -8; w.T = 0; w.W = 866; w.H = 823;
+        w.L = -8;
+        w.T = 0;
+        w.W = 866;
+        w.H = 823;
         ini.WriteString("Win", "Style", "3");
         ini.WriteFormBounds(&w);
         ini.WriteFormBounds("", &w);
         ini.WriteFormBounds(nullptr);
     }
-    EXPECT_EQ(ReadWholeFile(path),
-              "[Win]\r\nStyle=3\r\nLeft=-8\r\nTop=0\r\nWidth=866\r\nHeight=823\r\n"
-              "[NONAMED]\r\nLeft=-8\r\nTop=0\r\nWidth=866\r\nHeight=823\r\n");
+    EXPECT_EQ(ReadWholeFile(path), "[Win]\r\nStyle=3\r\nLeft=-8\r\nTop=0\r\nWidth=866\r\nHeight=823\r\n"
+                                   "[NONAMED]\r\nLeft=-8\r\nTop=0\r\nWidth=866\r\nHeight=823\r\n");
 }

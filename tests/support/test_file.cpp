@@ -141,9 +141,9 @@ TEST(TFileTest, Dispositions) {
     struct Case {
         const char* Name;
         uint32_t Disposition;
-        bool Exists;              // whether the file is there before the open
+        bool Exists; // whether the file is there before the open
         bool Opens;
-        std::string After;        // content after open + write "new", "-" when missing
+        std::string After; // content after open + write "new", "-" when missing
     };
     const std::vector<Case> cases = {
         {"create new, missing", CREATE_NEW, false, true, "new"},
@@ -210,7 +210,10 @@ TEST(TFileTest, SpecialFilesAreNeitherDeletedNorReplacedNorWaitedFor) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     WriteWholeFile(file, "data");
 
-    struct Case { std::string Path; bool Special; };
+    struct Case {
+        std::string Path;
+        bool Special;
+    };
     for (const Case& c : {Case{fifo, true}, Case{folder, true}, Case{"/dev/null", true}, Case{file, false},
                           Case{dir.File("missing"), false}}) {
         EXPECT_EQ(IsSpecialFile(c.Path), c.Special) << c.Path;
@@ -244,7 +247,7 @@ TEST(TFileTest, CopyFileOverReplacesTarget) {
     WriteWholeFile(dir.File("to"), "an older and different file");
     EXPECT_TRUE(CopyFileOver(dir.File("from"), dir.File("to")));
     EXPECT_EQ(ReadWholeFile(dir.File("to")), big);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(dir.File("to").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 

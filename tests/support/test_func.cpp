@@ -25,12 +25,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* Name, const std::optional<std::string>& Value) : FName(Name) {
         if (const char* old = std::getenv(Name)) FOld = old;
-        if (Value) setenv(Name, Value->c_str(), 1);
-        else unsetenv(Name);
+        if (Value)
+            setenv(Name, Value->c_str(), 1);
+        else
+            unsetenv(Name);
     }
     ~ScopedEnv() {
-        if (FOld) setenv(FName, FOld->c_str(), 1);
-        else unsetenv(FName);
+        if (FOld)
+            setenv(FName, FOld->c_str(), 1);
+        else
+            unsetenv(FName);
     }
 
 private:
@@ -62,10 +66,9 @@ struct RunResult {
 RunResult MainWindowRun(Window& W) {
     OpenSettings("ZorSD.ini");
     RestoreFormPlacement(&W);
-    RunResult r{SettingsFile->ReadInteger("FormMainSd", "Style", 3),
-                SettingsFile->ReadString("FormMainSd", "Skin", "Calcium"),
-                SettingsFile->ReadBool("FormMainSd", "AllDrives", false),
-                SettingsFile->ReadBool("FormMainSd", "Hints", true)};
+    RunResult r{
+        SettingsFile->ReadInteger("FormMainSd", "Style", 3), SettingsFile->ReadString("FormMainSd", "Skin", "Calcium"),
+        SettingsFile->ReadBool("FormMainSd", "AllDrives", false), SettingsFile->ReadBool("FormMainSd", "Hints", true)};
     SettingsFile->WriteInteger("FormMainSd", "Style", r.Style);
     SettingsFile->WriteString("FormMainSd", "Skin", r.Skin);
     SettingsFile->WriteBool("FormMainSd", "AllDrives", r.AllDrives);
@@ -89,9 +92,20 @@ protected:
 
 TEST(TextToIntTest, AtolRules) {
     const std::vector<std::pair<std::string, long>> cases = {
-        {"12abc", 12}, {"abc", 0},      {"", 0},       {" -5", -5},    {"+42", 42}, {"\t\n 7", 7},
-        {"--5", 0},    {"- 5", 0},      {"0x1F", 0},   {"007", 7},     {"1 2", 1},  {"-0", 0},
-        {"2147483648", 2147483648L},    {"-2147483649", -2147483649L},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {" -5", -5},
+        {"+42", 42},
+        {"\t\n 7", 7},
+        {"--5", 0},
+        {"- 5", 0},
+        {"0x1F", 0},
+        {"007", 7},
+        {"1 2", 1},
+        {"-0", 0},
+        {"2147483648", 2147483648L},
+        {"-2147483649", -2147483649L},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(TextToInt(text), value) << "'" << text << "'";
     // Far past the range: wraps silently (no overflow check), never traps.
@@ -113,8 +127,8 @@ TEST(WorkFolderTest, DataFolderChoiceAndFallback) {
     };
     const std::vector<Case> cases = {
         {"XDG_DATA_HOME", dir.Path() + "xdg", dir.Path() + "home", dir.Path() + "xdg/ZorSD/"},
-        {"XDG_DATA_HOME with slash, missing parents made",
-         dir.Path() + "deep/er/", std::nullopt, dir.Path() + "deep/er/ZorSD/"},
+        {"XDG_DATA_HOME with slash, missing parents made", dir.Path() + "deep/er/", std::nullopt,
+         dir.Path() + "deep/er/ZorSD/"},
         {"HOME when XDG unset", std::nullopt, dir.Path() + "home", dir.Path() + "home/.local/share/ZorSD/"},
         {"relative XDG ignored", std::string("relative"), dir.Path() + "home", dir.Path() + "home/.local/share/ZorSD/"},
         {"data folder is a file", dir.File("a-file"), std::nullopt, exeFolder},

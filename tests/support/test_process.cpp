@@ -22,7 +22,7 @@ TEST(Process, RunsAProgramWithItsArgumentsAsTheyAre) {
     // One argument with a blank, a quote and a $ arrives as one, unexpanded.
     TempDir Dir;
     const std::string Out = Dir.File("out");
-    EXPECT_TRUE(RunProgramQuietly({"sh", "-c", "printf '%s|' \"$@\" > \"$0\"; echo noise; echo noise >&2", Out,
-                                   "a b", "'q'", "$HOME"}));
+    EXPECT_TRUE(RunProgramQuietly(
+        {"sh", "-c", "printf '%s|' \"$@\" > \"$0\"; echo noise; echo noise >&2", Out, "a b", "'q'", "$HOME"}));
     EXPECT_EQ(ReadWholeFile(Out), "a b|'q'|$HOME|");
 }

@@ -22,13 +22,30 @@ TEST(FormatFixed1, RoundsHalfAwayFromZeroOnTheDecimalValue) {
         double Value;
         const char* Text;
     } Cases[] = {
-        {0.0, "0.0"},          {0.04, "0.0"},       {0.05, "0.1"},          {0.15, "0.2"}, // 0.15 is 0.1499.. in binary
-        {0.35, "0.4"},         {2.25, "2.3"},       {6.25, "6.3"},          {7.82, "7.8"},
-        {7.8212890625, "7.8"}, {9.95, "10.0"},      {99.95, "100.0"},       {299.968, "300.0"},
-        {1.45, "1.5"},         {1023.95, "1024.0"}, {123456789.05, "123456789.1"},
-        {14.784, "14.8"},      {0.0001, "0.0"},     {1e15, "1000000000000000.0"},
-        {-0.04, "0.0"},        {-6.25, "-6.3"},     {-0.05, "-0.1"},
-        {4687 * 512 * 0.000125, "300.0"}, {1 * 512 * 0.000125, "0.1"}, {3 * 512 * 0.000125, "0.2"},
+        {0.0, "0.0"},
+        {0.04, "0.0"},
+        {0.05, "0.1"},
+        {0.15, "0.2"}, // 0.15 is 0.1499.. in binary
+        {0.35, "0.4"},
+        {2.25, "2.3"},
+        {6.25, "6.3"},
+        {7.82, "7.8"},
+        {7.8212890625, "7.8"},
+        {9.95, "10.0"},
+        {99.95, "100.0"},
+        {299.968, "300.0"},
+        {1.45, "1.5"},
+        {1023.95, "1024.0"},
+        {123456789.05, "123456789.1"},
+        {14.784, "14.8"},
+        {0.0001, "0.0"},
+        {1e15, "1000000000000000.0"},
+        {-0.04, "0.0"},
+        {-6.25, "-6.3"},
+        {-0.05, "-0.1"},
+        {4687 * 512 * 0.000125, "300.0"},
+        {1 * 512 * 0.000125, "0.1"},
+        {3 * 512 * 0.000125, "0.2"},
     };
     const TFormatSettings Fs;
     for (const auto& C : Cases) EXPECT_EQ(FormatFixed1(C.Value, Fs), C.Text) << C.Value;
@@ -47,15 +64,17 @@ TEST(DecodeCp1251, MapsTheCyrillicAndPunctuationBytes) {
         uint8_t Byte;
         const char* Utf8;
     } Cases[] = {
-        {0x41, "A"},       {0xC0, "А"},      {0xDF, "Я"},      {0xE0, "а"},      {0xFF, "я"},
-        {0xA8, "Ё"},       {0xB8, "ё"},      {0xB9, "№"},      {0x88, "€"},      {0x96, "–"},
-        {0x97, "—"},       {0xAB, "«"},      {0xBB, "»"},      {0xA0, "\u00A0"}, {0xA5, "Ґ"},
-        {0xB4, "ґ"},       {0xAA, "Є"},      {0xBA, "є"},      {0xB2, "І"},      {0xB3, "і"},
-        {0xAF, "Ї"},       {0xBF, "ї"},      {0x80, "Ђ"},      {0x9F, "џ"},      {0x99, "™"},
-        {0x98, "\uFFFD"},  {0x01, "\x01"},   {0x1F, "\x1F"},   {0x7F, "\x7F"},
+        {0x41, "A"}, {0xC0, "А"},      {0xDF, "Я"},    {0xE0, "а"},    {0xFF, "я"},    {0xA8, "Ё"},
+        {0xB8, "ё"}, {0xB9, "№"},      {0x88, "€"},    {0x96, "–"},    {0x97, "—"},    {0xAB, "«"},
+        {0xBB, "»"}, {0xA0, "\u00A0"}, {0xA5, "Ґ"},    {0xB4, "ґ"},    {0xAA, "Є"},    {0xBA, "є"},
+        {0xB2, "І"}, {0xB3, "і"},      {0xAF, "Ї"},    {0xBF, "ї"},    {0x80, "Ђ"},    {0x9F, "џ"},
+        {0x99, "™"}, {0x98, "\uFFFD"}, {0x01, "\x01"}, {0x1F, "\x1F"}, {0x7F, "\x7F"},
     };
     for (const auto& C : Cases) EXPECT_EQ(DecodeCp1251Char(C.Byte), C.Utf8) << int(C.Byte);
-    EXPECT_EQ(DecodeCp1251(std::string("\xCF\xF3\xEB\xFC\xF2 \xB9" "5\0x", 10)), std::string("Пульт №5\0x", 17));
+    EXPECT_EQ(DecodeCp1251(std::string("\xCF\xF3\xEB\xFC\xF2 \xB9"
+                                       "5\0x",
+                                       10)),
+              std::string("Пульт №5\0x", 17));
 }
 
 // The C library's own converter is an independent check of every defined byte.
@@ -95,7 +114,7 @@ TEST(EscapeControlCharacters, ControlsBecomeUdevEscapesAndTheRestStays) {
         {"Карта №1", "Карта №1"},
         {std::string("a\0b\tc\x7f", 6), "a\\x00b\\x09c\\x7f"},
         {"next\xc2\x85line", "next\\x85line"}, // U+0085, a C1 control
-        {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},     // U+00A0 is no control
+        {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},      // U+00A0 is no control
         {"cut\xc2", "cut\xc2"},
     };
     for (const auto& C : Cases) EXPECT_EQ(EscapeControlCharacters(C.In), C.Out) << C.Out;

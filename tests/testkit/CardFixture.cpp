@@ -60,9 +60,7 @@ TCardBuilder& TCardBuilder::CutAtSlot(uint32_t Slot) {
     return *this;
 }
 
-int32_t TCardBuilder::TotalSectors() const {
-    return static_cast<int32_t>(FSpec.Cylinders * SectorsPerCylinder);
-}
+int32_t TCardBuilder::TotalSectors() const { return static_cast<int32_t>(FSpec.Cylinders * SectorsPerCylinder); }
 
 std::string TCardBuilder::Write(const std::string& Path) const {
     if (!WriteCardImage(Path, FSpec)) {

@@ -41,5 +41,5 @@ private:
 
 } // namespace zorsd::testkit
 
-#define ZORSD_LOOP_OR_SKIP(Loop) \
+#define ZORSD_LOOP_OR_SKIP(Loop)                                                                                       \
     if (!(Loop).Valid()) ZORSD_MACHINE_SKIP() << "losetup " << (Loop).Options() << " could not attach a loop device"

@@ -24,8 +24,8 @@ inline bool MachineMustProvide() {
 } // namespace zorsd::testkit
 
 // GTEST_SKIP() or, where the machine must provide what is missing, a fatal failure.
-#define ZORSD_MACHINE_SKIP()                                                                                   \
-    return ::testing::internal::AssertHelper(::zorsd::testkit::MachineMustProvide()                            \
-                                                 ? ::testing::TestPartResult::kFatalFailure                    \
-                                                 : ::testing::TestPartResult::kSkip,                           \
+#define ZORSD_MACHINE_SKIP()                                                                                           \
+    return ::testing::internal::AssertHelper(::zorsd::testkit::MachineMustProvide()                                    \
+                                                 ? ::testing::TestPartResult::kFatalFailure                            \
+                                                 : ::testing::TestPartResult::kSkip,                                   \
                                              __FILE__, __LINE__, "missing on this machine") = ::testing::Message()

@@ -28,7 +28,7 @@ void SmallTmpfs::FillLeaving(size_t Leave) const {
     if (Fd < 0) return;
     std::vector<char> Page(4096, 'f');
     for (;;) {
-        struct statvfs St{};
+        struct statvfs St {};
         if (::fstatvfs(Fd, &St) != 0) break;
         const size_t Free = static_cast<size_t>(St.f_bavail) * St.f_frsize;
         if (Free < Leave + Page.size()) break; // tmpfs hands out whole pages

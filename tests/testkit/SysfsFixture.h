@@ -13,11 +13,11 @@
 namespace zorsd::testkit {
 
 struct TFixtureDisk {
-    std::string Name;             // "sdb"
-    std::string DevicePath;       // under sys/devices, ending in block/<Name>
-    int64_t Size = 0;             // 512-byte units
+    std::string Name;       // "sdb"
+    std::string DevicePath; // under sys/devices, ending in block/<Name>
+    int64_t Size = 0;       // 512-byte units
     int Removable = 0;
-    std::string Dev;              // "8:16"
+    std::string Dev;                                             // "8:16"
     std::vector<std::pair<std::string, std::string>> Partitions; // (name, "8:17")
 };
 
@@ -76,18 +76,39 @@ private:
 // empty USB reader (sdc), a USB hard disk (sde, removable flag off), an SD card
 // in an internal reader (mmcblk0, flag off as such readers report) and an eMMC.
 inline void AddTypicalDisks(TSysfsFixture& F) {
-    F.AddDisk({"sda", "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/sda", 500118192, 0, "8:0",
+    F.AddDisk({"sda",
+               "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/sda",
+               500118192,
+               0,
+               "8:0",
                {{"sda1", "8:1"}, {"sda2", "8:2"}}});
-    F.AddDisk({"sdb", "pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0/host6/target6:0:0/6:0:0:0/block/sdb", 30253056, 1,
-               "8:16", {{"sdb1", "8:17"}}});
-    F.AddDisk({"sdc", "pci0000:00/0000:00:14.0/usb1/1-5/1-5:1.0/host7/target7:0:0/7:0:0:0/block/sdc", 0, 1, "8:32", {}});
+    F.AddDisk({"sdb",
+               "pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0/host6/target6:0:0/6:0:0:0/block/sdb",
+               30253056,
+               1,
+               "8:16",
+               {{"sdb1", "8:17"}}});
+    F.AddDisk(
+        {"sdc", "pci0000:00/0000:00:14.0/usb1/1-5/1-5:1.0/host7/target7:0:0/7:0:0:0/block/sdc", 0, 1, "8:32", {}});
     F.AddDisk({"sdd", "virtual/block/sdd", 7741440, 1, "8:48", {}});
-    F.AddDisk({"sde", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host8/target8:0:0/8:0:0:0/block/sde", 1953525168, 0,
-               "8:64", {{"sde1", "8:65"}}});
-    F.AddDisk({"mmcblk0", "platform/soc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", 62333952, 0, "179:0",
+    F.AddDisk({"sde",
+               "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host8/target8:0:0/8:0:0:0/block/sde",
+               1953525168,
+               0,
+               "8:64",
+               {{"sde1", "8:65"}}});
+    F.AddDisk({"mmcblk0",
+               "platform/soc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0",
+               62333952,
+               0,
+               "179:0",
                {{"mmcblk0p1", "179:1"}}},
               "SD");
-    F.AddDisk({"mmcblk1", "platform/soc/mmc_host/mmc1/mmc1:0001/block/mmcblk1", 30535680, 0, "179:32",
+    F.AddDisk({"mmcblk1",
+               "platform/soc/mmc_host/mmc1/mmc1:0001/block/mmcblk1",
+               30535680,
+               0,
+               "179:32",
                {{"mmcblk1p1", "179:33"}}},
               "MMC");
     F.AddDisk({"nvme0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1", 1000215216, 0, "259:0", {}});

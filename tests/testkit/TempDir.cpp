@@ -42,7 +42,8 @@ std::string ReadHead(const std::string& Path, size_t Bytes) {
 
 std::set<std::string> FilesIn(const std::string& Folder) {
     std::set<std::string> Names;
-    for (const auto& Entry : std::filesystem::directory_iterator(FsPath(Folder))) Names.insert(Utf8Of(Entry.path().filename()));
+    for (const auto& Entry : std::filesystem::directory_iterator(FsPath(Folder)))
+        Names.insert(Utf8Of(Entry.path().filename()));
     return Names;
 }
 

@@ -14,7 +14,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& Path() const { return FPath; }       // ends with '/'
+    const std::string& Path() const { return FPath; } // ends with '/'
     std::string File(const std::string& Name) const { return FPath + Name; }
 
 private:

@@ -19,9 +19,9 @@ namespace zorsd::testkit {
 class TUdisksRig {
 public:
     enum TPolkitRule {
-        NoRule,        // polkit's defaults: an inactive user would need a password
-        GrantNobody,   // the open-device actions are allowed for nobody
-        RefuseNobody,  // and refused
+        NoRule,       // polkit's defaults: an inactive user would need a password
+        GrantNobody,  // the open-device actions are allowed for nobody
+        RefuseNobody, // and refused
     };
     struct TParts {
         bool Udev = true;

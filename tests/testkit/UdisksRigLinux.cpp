@@ -44,8 +44,8 @@ std::string PrivateBusConfig() {
     std::ifstream In("/usr/share/dbus-1/system.conf");
     std::string Out, Line;
     while (std::getline(In, Line)) {
-        for (const char* Drop : {"<standard_system_servicedirs/>", "<servicehelper>", "<pidfile>", "<fork/>",
-                                 "<syslog/>"})
+        for (const char* Drop :
+             {"<standard_system_servicedirs/>", "<servicehelper>", "<pidfile>", "<fork/>", "<syslog/>"})
             if (Line.find(Drop) != std::string::npos) Line.clear();
         const std::string Relative = "<includedir>system.d</includedir>";
         if (const size_t At = Line.find(Relative); At != std::string::npos)

@@ -28,11 +28,9 @@ private slots:
     void scansTheMappedCardAndPlaysTheChosenRow();
 };
 
-void TestWindowWin32::scansTheMappedCardAndPlaysTheChosenRow()
-{
+void TestWindowWin32::scansTheMappedCardAndPlaysTheChosenRow() {
     const char* Image = std::getenv("ZORSD_TEST_DRIVE_E");
-    if (!Image || !*Image)
-        QSKIP("no drive letter mapped to a card image");
+    if (!Image || !*Image) QSKIP("no drive letter mapped to a card image");
     TCardBuilder Card;
     Card.Recording(FixtureRecording(1, 1, 40, "Иванов", "ПУ-3")).Recording(FixtureRecording(2, 9, 4)).CutAtSlot(5);
     Card.Write(Image);
@@ -46,10 +44,12 @@ void TestWindowWin32::scansTheMappedCardAndPlaysTheChosenRow()
     Services.WatchDrives = false;
     TFormMainSd F(Services);
     F.FormCreate();
-    QVERIFY(QTest::qWaitFor([&F] {
-        ThreadSd* Scan = F.ScanThread();
-        return (!Scan || Scan->Finished()) && F.PanelTop()->ProgressBar1()->isHidden();
-    }, 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&F] {
+            ThreadSd* Scan = F.ScanThread();
+            return (!Scan || Scan->Finished()) && F.PanelTop()->ProgressBar1()->isHidden();
+        },
+        60000));
 
     QCOMPARE(F.PanelTop()->ListBoxDisk()->count(), 1);
     QCOMPARE(F.PanelTop()->ListBoxDisk()->item(0)->text(), QStringLiteral("E:   REMOVABLE"));
