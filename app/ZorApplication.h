@@ -9,11 +9,18 @@
 
 namespace zorsd {
 
+class TFormMainSd;
+
 class TZorApplication : public QApplication {
 public:
     TZorApplication(int& Argc, char** Argv);
 
     bool notify(QObject* Receiver, QEvent* Event) override;
+
+    // The program's run on every platform: the main window over the cards
+    // named as arguments, BeforeShow (the platform's close requests), the
+    // window shown, its start-up steps, the message loop. Exit code 0.
+    int RunMainWindow(const std::function<void(TFormMainSd&)>& BeforeShow = {});
 
     // The standard error display: a message box with the error's text.
     static void ShowError(const QString& Text);
