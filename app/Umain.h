@@ -23,12 +23,15 @@
 #include <QSocketNotifier>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/KeyRouting.h"
+#include "archive/CardArchive.h"
 #include "card/Disk.h"
 #include "support/Text.h"
 
@@ -228,6 +231,13 @@ private:
     // event loop, and DrivesChanged reads the list again on the window thread.
     TFilterBar* FFilterBar = nullptr;
     std::unique_ptr<TJobProgress> FJob;
+    // Long work on the progress form's worker: Work gets the log (lines reach
+    // the debug log through queued calls), the progress and the cancel flag;
+    // Done runs on the window thread when it has returned.
+    using TJobWork =
+        std::function<void(const TDebugLog& Log, const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel)>;
+    void StartJob(const QString& Caption, const TJobWork& Work, const std::function<void()>& Done);
+    bool JobRunning();     // and brings its form to the front
     int32_t FScanSlot = 0; // the slot the scan reads now; its header becomes the next row
     void ShowRecordCount();
     std::unique_ptr<TDriveMonitor> FDriveMonitor;

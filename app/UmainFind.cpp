@@ -25,7 +25,7 @@ void TFormMainSd::mFilterClick() {
 }
 
 void TFormMainSd::mArchiveClick() {
-    if (DrivePath.empty() || (FJob && FJob->Running())) return;
+    if (DrivePath.empty() || JobRunning()) return;
     const std::string Section = "FormMainSd";
     QString Folder =
         SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "ArchivePath", "")) : QString();
@@ -37,43 +37,28 @@ void TFormMainSd::mArchiveClick() {
                                   FormatSettings};
     const std::vector<TRecordRow> Rows = FListView1->AllRows();
     auto Result = std::make_shared<TArchiveResult>();
-    QPointer<TFormMainSd> Self(this);
-    // Log lines of the worker reach the log on the window thread.
-    const TDebugLog Log = [Self](const std::string& Line) {
-        QMetaObject::invokeMethod(
-            Self,
-            [Self, Line] {
-                if (Self) Self->AddDebugLine(Line);
-            },
-            Qt::QueuedConnection);
-    };
-
-    FMenus->mArchive()->setEnabled(false);
-    FJob = std::make_unique<TJobProgress>(this, QStringLiteral("Архив карты"));
-    connect(FJob.get(), &TJobProgress::Finished, this, [this, Result] {
-        FMenus->mArchive()->setEnabled(TotalSectors != 0);
-        const QString Where = QFile::decodeName(QByteArray::fromStdString(Result->Folder));
-        if (Result->Folder.empty())
-            Dialogs().ShowErrorMessage(
-                this, QStringLiteral("Не удалось создать папку архива: ") + QString::fromStdString(Result->FolderError),
-                QStringLiteral("Ошибка"));
-        else if (Result->Complete())
-            Dialogs().ShowInfoMessage(this, QStringLiteral("Архив карты сохранён"), Where);
-        else
-            Dialogs().ShowErrorMessage(this,
-                                       Result->Cancelled
-                                           ? QStringLiteral("Архив карты прерван, сохранено то, что успело: ") + Where
-                                           : QStringLiteral("Архив карты неполный (ошибки в index.csv): ") + Where,
-                                       QStringLiteral("Ошибка"));
-    });
-    FJob->Start([Request, Rows, Log, Result](const TJobProgress::TReport& Report, const std::atomic<bool>& Cancel) {
-        *Result = ArchiveCard(
-            Request, Rows, Log,
-            [&Report](const TArchiveProgress& P) {
-                Report({P.Done, P.Total, P.BytesDone, P.BytesTotal, QString::fromStdString(P.Current)});
-            },
-            Cancel);
-    });
+    StartJob(
+        QStringLiteral("Архив карты"),
+        [Request, Rows, Result](const TDebugLog& Log, const TArchiveProgressFn& Progress,
+                                const std::atomic<bool>& Cancel) {
+            *Result = ArchiveCard(Request, Rows, Log, Progress, Cancel);
+        },
+        [this, Result] {
+            const QString Where = QFile::decodeName(QByteArray::fromStdString(Result->Folder));
+            if (Result->Folder.empty())
+                Dialogs().ShowErrorMessage(this,
+                                           QStringLiteral("Не удалось создать папку архива: ") +
+                                               QString::fromStdString(Result->FolderError),
+                                           QStringLiteral("Ошибка"));
+            else if (Result->Complete())
+                Dialogs().ShowInfoMessage(this, QStringLiteral("Архив карты сохранён"), Where);
+            else
+                Dialogs().ShowErrorMessage(
+                    this,
+                    Result->Cancelled ? QStringLiteral("Архив карты прерван, сохранено то, что успело: ") + Where
+                                      : QStringLiteral("Архив карты неполный (ошибки в index.csv): ") + Where,
+                    QStringLiteral("Ошибка"));
+        });
 }
 
 } // namespace zorsd

@@ -6,33 +6,24 @@
 
 #include "app/Dialogs.h"
 #include "app/RecordList.h"
+#include "archive/SaveRecordings.h"
 #include "audio/Extract.h"
 #include "support/File.h"
 #include "support/Func.h"
 
 namespace zorsd {
 
-namespace {
-
-// A save name comes from card data: it must be one plain name, so that the
-// target stays inside the chosen folder.
-bool IsSingleFileName(const std::string& Name) {
-    return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == std::string::npos &&
-           Name.find('\0') == std::string::npos;
-}
-
-} // namespace
-
 void TFormMainSd::BitBtnSaveClick() {
     const std::string RecordWav = WorkFolder + "record.wav";
     // The copy of "record.wav"; a target that is the card, the settings file
-    // or a work file is refused with its reason in the log and a message.
+    // or a work file is refused, and a failed copy reported, with the reason
+    // in the log and a message.
     auto SaveTo = [this](const std::string& Target) {
-        std::string Refusal;
-        SaveRecordWav(
-            DrivePath, WorkFolder, Target, [this](const std::string& Line) { AddDebugLine(Line); }, Refusal);
-        if (!Refusal.empty())
-            Dialogs().ShowErrorMessage(this, QString::fromStdString(Refusal), QStringLiteral("Ошибка"));
+        std::string Failure;
+        SaveRecordWavReporting(
+            DrivePath, WorkFolder, Target, [this](const std::string& Line) { AddDebugLine(Line); }, Failure);
+        if (!Failure.empty())
+            Dialogs().ShowErrorMessage(this, QString::fromStdString(Failure), QStringLiteral("Ошибка"));
     };
     const int Selected = FListView1->SelectedCount();
 
@@ -46,23 +37,40 @@ void TFormMainSd::BitBtnSaveClick() {
         return;
     }
 
+    if (JobRunning()) return;
     const std::string Section = "FormMainSd";
     QString Folder = SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "Path", "")) : QString();
     const QString Caption = QStringLiteral("Выбор папки для сохранения %1 файлов").arg(Selected);
     if (!Dialogs().ChooseFolder(this, Caption, Folder)) return;
     if (SettingsFile) SettingsFile->WriteString(Section, "Path", Folder.toStdString());
 
-    const std::string FolderPath = QFile::encodeName(Folder).toStdString();
+    // The rows are saved on a worker with the progress form; the window stays
+    // usable (play another row, scroll) and its work files stay the player's.
+    const TSaveRecordingsRequest Request{DrivePath, QFile::encodeName(Folder).toStdString(), WorkFolder,
+                                         FormatSettings};
+    std::vector<TAudioRecordHeader> Headers;
     for (int Row = 0; Row < FListView1->Count(); ++Row) {
         if (!FListView1->IsSelected(Row)) continue;
-        if (!ExtractRecord(Row)) continue;
-        if (!FileExists(RecordWav)) break;
-        if (!IsSingleFileName(SaveFileName)) {
-            AddDebugLine("Недопустимое имя файла для сохранения: " + SaveFileName);
-            continue;
-        }
-        SaveTo(FolderPath + "/" + SaveFileName);
+        const std::array<uint8_t, RecordHeaderSize> Bytes = FListView1->Header(Row);
+        Headers.push_back(ParseRecordHeader(Bytes.data()));
     }
+    if (Headers.empty()) return;
+    auto Result = std::make_shared<TSaveRecordingsResult>();
+    StartJob(
+        QStringLiteral("Сохранение записей"),
+        [Request, Headers, Result](const TDebugLog& Log, const TArchiveProgressFn& Progress,
+                                   const std::atomic<bool>& Cancel) {
+            *Result = SaveRecordings(Request, Headers, Log, Progress, Cancel);
+        },
+        [this, Result, Total = Headers.size()] {
+            if (Result->Cancelled)
+                AddDebugLine("Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) + " из " +
+                             std::to_string(Total));
+            if (Result->Failures.empty()) return;
+            std::string Text;
+            for (const std::string& Line : Result->Failures) Text += (Text.empty() ? "" : "\n") + Line;
+            Dialogs().ShowErrorMessage(this, QString::fromStdString(Text), QStringLiteral("Ошибка"));
+        });
 }
 
 } // namespace zorsd

@@ -6,6 +6,7 @@
 #include "audio/Extract.h"
 #include "store/FsImage.h"
 #include "support/File.h"
+#include "support/TemporaryFolder.h"
 
 namespace zorsd {
 
@@ -14,27 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char FileSystemFileName[] = "card.zrs";
-
-// A folder of this archive's own for the work files, removed at the end.
-class TPrivateWorkFolder {
-public:
-    TPrivateWorkFolder() {
-        std::error_code Ec;
-        const fs::path Base = fs::temp_directory_path(Ec); // $TMPDIR, else the system's
-        if (!Ec) FPath = CreateTemporaryFolder(Utf8Of(Base) + "/", "zorsd-archive.");
-    }
-    ~TPrivateWorkFolder() {
-        if (FPath.empty()) return;
-        std::error_code Ignored;
-        fs::remove_all(FsPath(FPath), Ignored);
-    }
-    TPrivateWorkFolder(const TPrivateWorkFolder&) = delete;
-    TPrivateWorkFolder& operator=(const TPrivateWorkFolder&) = delete;
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
 
 // A new folder under Parent: Name, else "Name (2)", "Name (3)", ...
 std::string MakeNewFolder(const std::string& Parent, const std::string& Name, std::string& Error) {
@@ -127,7 +107,7 @@ std::string ArchiveCardName(const std::string& DrivePath) {
 std::string ArchiveFolderName(const std::string& CardName, const std::string& Date) {
     std::string Name = CardName.empty() ? "ZorSD" : CardName;
     for (char& C : Name)
-        if (C == '/' || C == '\\' || static_cast<unsigned char>(C) < 0x20 || C == 0x7F) C = '_';
+        if (C == '\\' || ForbiddenInFileName(static_cast<unsigned char>(C))) C = '_';
     if (Name[0] == '.') Name[0] = '_';
     return Name + " " + Date;
 }
@@ -141,7 +121,7 @@ TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRe
         if (Log) Log("Не удалось создать папку архива в " + Request.ParentFolder + ": " + Result.FolderError);
         return Result;
     }
-    const TPrivateWorkFolder Work;
+    const TTemporaryFolder Work(TTemporaryFolder::SystemTemporaryParent(), "zorsd-archive.");
     if (Work.Path().empty()) {
         Result.FolderError = "нет рабочей папки";
         if (Log) Log("Не удалось создать рабочую папку архива");

@@ -19,12 +19,9 @@ static_assert(SectorSize == CopySectorBytes, "a recording moves in the sectors t
 
 namespace {
 
-// A byte no Linux file name may hold, or one we keep out of names anyway.
-bool UnsafeNameByte(unsigned char C) { return C == '/' || C < 0x20 || C == 0x7F; }
-
 std::string SafeNamePart(std::string Text) {
     for (char& C : Text)
-        if (UnsafeNameByte(static_cast<unsigned char>(C))) C = '_';
+        if (ForbiddenInFileName(static_cast<unsigned char>(C))) C = '_';
     return Text;
 }
 
@@ -157,7 +154,8 @@ bool SaveRecordWav(const std::string& DrivePath, const std::string& Work, const 
         Say(Log, Refusal);
         return false;
     }
-    DeleteFileAt(Target);
+    // The copy replaces Target in one step: a copy that fails leaves the file
+    // that was there.
     return CopyFileOver(Work + RecordWavFileName, Target);
 }
 

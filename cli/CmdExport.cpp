@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "store/RecordHeader.h"
 #include "support/File.h"
+#include "support/TemporaryFolder.h"
 #include "support/Text.h"
 
 namespace zorsd::cli {
@@ -27,30 +28,10 @@ struct TExportOptions {
     std::shared_ptr<TFilterOptions> Filter = std::make_shared<TFilterOptions>();
 };
 
-// A private work folder for the work files, removed at the end.
-class TWorkFolder {
-public:
-    TWorkFolder() {
-        std::error_code Ec; // $TMPDIR, else the system's temporary folder (/tmp, %TEMP%)
-        std::string Base =
-            std::getenv("TMPDIR") ? std::getenv("TMPDIR") : Utf8Of(std::filesystem::temp_directory_path(Ec));
-        FPath = CreateTemporaryFolder(Base + "/", "zorsd-export.");
-    }
-    ~TWorkFolder() {
-        if (FPath.empty()) return;
-        std::error_code Ignored;
-        std::filesystem::remove_all(FsPath(FPath), Ignored);
-    }
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
-
 int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
     TCardChoice Card;
     if (!ChooseReadableCard(Options.Path, Fs, Card) || !MakeOutputFolder(Options.OutFolder)) return 1;
-    TWorkFolder Work;
+    const TTemporaryFolder Work(TTemporaryFolder::SystemTemporaryParent(), "zorsd-export.");
     if (Work.Path().empty()) {
         std::cerr << "Не удалось создать рабочую папку: " << SystemErrorText(errno) << '\n';
         return 1;

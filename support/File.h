@@ -56,6 +56,11 @@ public:
 std::filesystem::path FsPath(const std::string& Utf8);
 std::string Utf8Of(const std::filesystem::path& Path);
 
+// A byte that this system's file names cannot hold, or that we keep out of
+// them anyway: the folder separators and control characters (on Windows also
+// : * ? " < > |). Names made from card data replace them.
+bool ForbiddenInFileName(unsigned char C);
+
 // Small file-system helpers used where the design deletes, tests or copies files.
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);

@@ -206,6 +206,8 @@ bool DeleteFileAt(const std::string& Path) {
 
 // The copy goes to a temporary file beside the target and is renamed over it,
 // so an existing target is replaced whole or not at all.
+bool ForbiddenInFileName(unsigned char C) { return C == '/' || C < 0x20 || C == 0x7F; }
+
 bool CopyFileOver(const std::string& From, const std::string& To) {
     if (From.empty() || To.empty()) return false;
     if (IsSpecialFile(To)) { // never rename over a device node, FIFO or folder

@@ -3,8 +3,9 @@
 // errno's space (support/SystemWin32.h).
 #include "support/File.h"
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "support/SystemWin32.h"
@@ -212,6 +213,10 @@ bool DeleteFileAt(const std::string& Path) {
 
 // The copy goes to a temporary file beside the target and is moved over it,
 // so an existing target is replaced whole or not at all.
+bool ForbiddenInFileName(unsigned char C) {
+    return C < 0x20 || C == 0x7F || (C < 0x80 && std::strchr("/\\:*?\"<>|", C) != nullptr);
+}
+
 bool CopyFileOver(const std::string& From, const std::string& To) {
     if (From.empty() || To.empty()) return false;
     if (IsSpecialFile(To)) {

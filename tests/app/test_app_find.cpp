@@ -4,18 +4,24 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "app/DebugPanel.h"
 #include "app/FilterBar.h"
 #include "app/JobProgress.h"
 #include "app/RecordList.h"
+#include "audio/Extract.h"
+#include "store/RecordHeader.h"
 #include "store/Zortime.h"
+#include "support/Func.h"
 #include "tests/app/aid_MainWindowRig.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -181,6 +187,81 @@ private slots:
                 QVERIFY2(Sums.find("  " + Name + "\n") != std::string::npos, Name.c_str());
         }
         QVERIFY(testkit::ReadWholeFile(Folder + "/index.json").find("\"cancelled\": true") != std::string::npos);
+    }
+
+    // A save of several rows runs on a worker: meanwhile the window's event
+    // loop goes on and another row is prepared and played from the window's
+    // own work files, which the save does not touch.
+    void multiSaveRunsWhileAnotherRowPlays() {
+        TFormMainSd& Form = Open(2500); // about 10 MB of WAV in all
+        const std::string Folder = Dir->File("saved");
+        std::filesystem::create_directory(Folder);
+        Form.ListView1()->SelectAll();
+        Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
+        int Ticks = 0;
+        QTimer Clock;
+        connect(&Clock, &QTimer::timeout, [&Ticks] { ++Ticks; });
+        Clock.start(5);
+
+        Form.BitBtnSaveClick();
+        QVERIFY(Form.Job() && Form.Job()->Running());
+        QVERIFY(!Form.Job()->isHidden());
+        Form.ListView1()->ClearSelection();
+        Form.ListView1()->SelectRow(1);
+        Form.ListView1Click();
+        Form.BitBtnPlayClick();
+        QVERIFY(Rig->Player.IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
+        QVERIFY(Ticks > 0);
+        QVERIFY(Form.Job()->isHidden());
+
+        QStringList Expected;
+        for (int Row = 0; Row < 4; ++Row) {
+            const auto Bytes = Form.ListView1()->Header(Row);
+            Expected << QString::fromStdString(MakeSaveFileName(ParseRecordHeader(Bytes.data()), Form.FormatSettings));
+        }
+        QStringList Saved;
+        for (const auto& E : std::filesystem::directory_iterator(Folder)) {
+            Saved << QString::fromStdString(E.path().filename().string());
+            QCOMPARE(std::filesystem::file_size(E.path()), std::uintmax_t{46 + 2500 * 512 * 2});
+        }
+        Saved.sort();
+        Expected.sort();
+        QCOMPARE(Saved, Expected);
+        // The player still has row 1's recording, the same bytes as its saved file.
+        QCOMPARE(Form.SaveFileName,
+                 MakeSaveFileName(ParseRecordHeader(Form.ListView1()->Header(1).data()), Form.FormatSettings));
+        QVERIFY(testkit::ReadWholeFile(WorkFolder + "record.wav") ==
+                testkit::ReadWholeFile(Folder + "/" + Form.SaveFileName));
+        QCOMPARE(Rig->Dialogs.CountOf("Error"), 0);
+    }
+
+    void cancelledMultiSaveKeepsOnlyWholeFiles() {
+        TFormMainSd& Form = Open(4000);
+        const std::string Folder = Dir->File("saved");
+        std::filesystem::create_directory(Folder);
+        Form.ListView1()->SelectAll();
+        Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
+        const int Mark = Form.PanelDebug()->ListBox1()->count();
+        Form.BitBtnSaveClick();
+        QVERIFY(Form.Job());
+        QTest::mouseClick(Form.Job()->findChild<QPushButton*>(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
+
+        int Whole = 0;
+        for (const auto& E : std::filesystem::directory_iterator(Folder)) {
+            QVERIFY2(E.path().extension() == ".wav", E.path().c_str()); // no half-copied temporary file
+            QCOMPARE(std::filesystem::file_size(E.path()), std::uintmax_t{46 + 4000 * 512 * 2});
+            ++Whole;
+        }
+        QVERIFY(Whole < 4);
+        QStringList Lines;
+        for (int I = Mark; I < Form.PanelDebug()->ListBox1()->count(); ++I)
+            Lines << Form.PanelDebug()->ListBox1()->item(I)->text();
+        QCOMPARE(Lines.last(), QString("Сохранение прервано: сохранено файлов %1 из 4").arg(Whole));
+        // Nothing of the save is left in the window's work folder.
+        for (const auto& E : std::filesystem::directory_iterator(WorkFolder))
+            QVERIFY2(!E.is_directory(), E.path().c_str());
     }
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/DebugPanel.h"
+#include "app/JobProgress.h"
 #include "app/RecordList.h"
 #include "audio/Extract.h"
 #include "store/RecordHeader.h"
@@ -287,7 +288,11 @@ private slots:
         Form.ListView1()->ClearSelection();
         for (int Row : {0, 2, 3}) Form.ListView1()->SelectRow(Row);
         Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
+        const std::string PlayerFileName = Form.SaveFileName;
+        const std::string PlayerWav = ReadWholeFile(WorkFolder + "record.wav");
         Form.BitBtnSaveClick();
+        QVERIFY(Form.Job()); // saved on a worker with the progress form
+        QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
 
         QCOMPARE(Rig->Dialogs.CallsOf("Folder")[0].Caption, QString("Выбор папки для сохранения 3 файлов"));
         QStringList Expected;
@@ -303,11 +308,12 @@ private slots:
             QCOMPARE(Wav.size(), size_t{46 + 4 * 512 * 2});
             QCOMPARE(Wav.substr(0, 4), std::string("RIFF"));
         }
-        // The work files belong to the last row saved.
-        const auto Last = Form.ListView1()->Header(3);
-        const std::string LastName = MakeSaveFileName(ParseRecordHeader(Last.data()), Form.FormatSettings);
-        QCOMPARE(Form.SaveFileName, LastName);
-        QVERIFY(ReadWholeFile(WorkFolder + "record.wav") == ReadWholeFile(Folder + "/" + LastName));
+        // The window's work files stay the player's: the save had a work folder
+        // of its own inside the window's, gone at the end.
+        QCOMPARE(Form.SaveFileName, PlayerFileName);
+        QVERIFY(ReadWholeFile(WorkFolder + "record.wav") == PlayerWav);
+        for (const auto& E : std::filesystem::directory_iterator(WorkFolder))
+            QVERIFY2(!E.is_directory(), E.path().c_str());
     }
 
     void singleSaveReplacesTheChosenFile() {
@@ -328,6 +334,33 @@ private slots:
         QCOMPARE(Rig->Dialogs.CountOf("Folder"), 0);
         QVERIFY(ReadWholeFile(Target) == ReadWholeFile(WorkFolder + "record.wav"));
         QCOMPARE(ReadWholeFile(Target).size(), size_t{46 + 4 * 512 * 2});
+    }
+
+    // A copy that fails on a full disk is reported, and the file it was to
+    // replace stays as it was.
+    void singleSaveThatFailsKeepsTheOldFileAndSaysSo() {
+        if (!testkit::RunningAsRoot()) QSKIP("mounting a tmpfs needs root");
+        TFormMainSd& Form = Open(true);
+        testkit::SmallTmpfs Disk(Dir->File("full"), 64 * 1024);
+        QVERIFY(Disk.Mounted());
+        const std::string Target = Disk.Path() + "mine.wav";
+        WriteWholeFile(Target, "an older file");
+        Disk.FillLeaving(1024); // less than the 4142 bytes of the WAV
+        Form.ListView1()->ClearSelection();
+        Form.ListView1()->SelectRow(1);
+        Rig->Dialogs.SaveAnswers = {QString::fromStdString(Target)};
+        const int Mark = Form.PanelDebug()->ListBox1()->count();
+        Form.BitBtnSaveClick();
+
+        const QString Reason = QString::fromStdString("Ошибка записи в файл: " + Target + " (No space left on device)");
+        const auto Errors = Rig->Dialogs.CallsOf("Error");
+        QCOMPARE(Errors.size(), size_t{1});
+        QCOMPARE(Errors[0].Text, Reason);
+        QVERIFY(LogLines(Form, Mark).contains(Reason));
+        QCOMPARE(ReadWholeFile(Target), std::string("an older file"));
+        QCOMPARE(FilesIn(Disk.Path()), (QStringList{"filler", "mine.wav"})); // no half copy left
+        Rig->Close();
+        Rig.reset();
     }
 
     void singleSaveOfAnUnreadableRowAsksNothing() {
@@ -407,6 +440,7 @@ private slots:
         Rig->Dialogs.Clear();
         Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
         Form.BitBtnSaveClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
         const auto Errors = Rig->Dialogs.CallsOf("Error");
         QCOMPARE(Errors.size(), size_t{1});
         QCOMPARE(Errors[0].Text, QString::fromStdString("Файл записи совпадает с картой: " + Named));
@@ -442,7 +476,15 @@ private slots:
         Mark = Form.PanelDebug()->ListBox1()->count();
         Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
         Form.BitBtnSaveClick();
-        QCOMPARE(LogLines(Form, Mark), (QStringList{Reason, Reason}));
+        QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
+        // The folder save extracts in a work folder of its own on the same disk.
+        const QStringList Lines = LogLines(Form, Mark);
+        QCOMPARE(Lines.size(), 2);
+        for (const QString& Line : Lines) {
+            QVERIFY2(Line.startsWith(QString::fromStdString("Ошибка записи в файл: " + WorkFolder + "save.")),
+                     qPrintable(Line));
+            QVERIFY2(Line.endsWith("/sdrecord.raw (No space left on device)"), qPrintable(Line));
+        }
         QCOMPARE(FilesIn(Folder), QStringList());
         Rig->Close();
         Rig.reset();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/JobProgress.h"
 #include "app/RecordList.h"
 #include "store/Zortime.h"
 #include "tests/app/aid_MainWindowRig.h"
@@ -91,6 +92,7 @@ private slots:
         Form.ListView1()->SelectAll();
         Rig.Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
         Form.BitBtnSaveClick();
+        QTRY_VERIFY_WITH_TIMEOUT(Form.Job() && !Form.Job()->Running(), 60000); // saved on a worker
         QStringList Saved = FilesIn(Folder);
         Saved.sort();
         Expected.sort();

@@ -231,14 +231,19 @@ TEST(MakeSaveFileName, NamesAreOnePathComponent) {
         {7, "../../etc/x", 0, &Ru, "7_.._.._etc_x 00_00_00 01_янв_2000.wav"},
         {7, "a/b", 0, &Ru, "7_a_b 00_00_00 01_янв_2000.wav"},
         {7, "tab\there\x7F", 0, &Ru, "7_tab_here_ 00_00_00 01_янв_2000.wav"},
+#ifdef _WIN32
+        {7, "a\\b:c*?\"<>|", 0, &Ru, "7_a_b_c______ 00_00_00 01_янв_2000.wav"}, // none of these in Windows names
+        {7, "..\\..\\x", 0, &Ru, "7_.._.._x 00_00_00 01_янв_2000.wav"},
+#else
         {7, "a\\b:c*?", 0, &Ru, "7_a\\b:c*? 00_00_00 01_янв_2000.wav"}, // legal on Linux: kept
+#endif
         {3, "  lead  ", 0, &Ru, "3_  lead 00_00_00 01_янв_2000.wav"},
     };
     for (const auto& C : Cases) {
         const TAudioRecordHeader H = MakeRecordHeader(C.Number, 1, C.Time, C.AddressCp1251, "");
         const std::string Name = MakeSaveFileName(H, *C.Fs);
         EXPECT_EQ(Name, C.Expected);
-        EXPECT_EQ(Name.find('/'), std::string::npos);
+        for (const char C : Name) EXPECT_FALSE(ForbiddenInFileName(static_cast<unsigned char>(C))) << Name;
         EXPECT_NE(Name, ".");
         EXPECT_NE(Name, "..");
     }

@@ -1,0 +1,48 @@
+// Long work of the window on a worker thread with the progress form: the card
+// archive and the save of many recordings. One at a time; the archive menu
+// item is off meanwhile, and the card lock keeps a restore off the card.
+#include "app/Umain.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include "app/JobProgress.h"
+#include "app/MainMenus.h"
+
+namespace zorsd {
+
+bool TFormMainSd::JobRunning() {
+    if (!FJob || !FJob->Running()) return false;
+    FJob->raise(); // the work under way shows itself instead of a second one starting
+    FJob->activateWindow();
+    return true;
+}
+
+void TFormMainSd::StartJob(const QString& Caption, const TJobWork& Work, const std::function<void()>& Done) {
+    QPointer<TFormMainSd> Self(this);
+    // Log lines of the worker reach the log on the window thread.
+    const TDebugLog Log = [Self](const std::string& Line) {
+        QMetaObject::invokeMethod(
+            Self,
+            [Self, Line] {
+                if (Self) Self->AddDebugLine(Line);
+            },
+            Qt::QueuedConnection);
+    };
+    FMenus->mArchive()->setEnabled(false);
+    FJob = std::make_unique<TJobProgress>(this, Caption);
+    connect(FJob.get(), &TJobProgress::Finished, this, [this, Done] {
+        FMenus->mArchive()->setEnabled(TotalSectors != 0);
+        Done();
+    });
+    FJob->Start([Work, Log](const TJobProgress::TReport& Report, const std::atomic<bool>& Cancel) {
+        Work(
+            Log,
+            [&Report](const TArchiveProgress& P) {
+                Report({P.Done, P.Total, P.BytesDone, P.BytesTotal, QString::fromStdString(P.Current)});
+            },
+            Cancel);
+    });
+}
+
+} // namespace zorsd

@@ -1,0 +1,150 @@
+// The save of many recordings into one folder: each under its save name, the
+// work files in a folder of the save's own, a cancel between recordings, and
+// every failure worded.
+#include "archive/SaveRecordings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/Extract.h"
+#include "support/File.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/TempDir.h"
+
+namespace zorsd {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::FilesIn;
+using testkit::FixtureRecording;
+using testkit::TempDir;
+
+struct TSaveRig {
+    TempDir Dir;
+    std::vector<TAudioRecordHeader> Headers;
+    TSaveRecordingsRequest Request;
+    std::vector<std::string> Log;
+    std::vector<TArchiveProgress> Reports;
+
+    explicit TSaveRig(std::initializer_list<TCardRecording> Recordings) {
+        testkit::TCardBuilder Card(3);
+        for (const TCardRecording& R : Recordings) {
+            Card.Recording(R);
+            Headers.push_back(R.Header);
+        }
+        fs::create_directories(Dir.File("saved"));
+        fs::create_directories(Dir.File("work"));
+        Request = {Card.Write(Dir.File("card.img")), Dir.File("saved"), Dir.File("work") + "/", TFormatSettings{}};
+    }
+    TSaveRecordingsResult Run(const std::atomic<bool>& Cancel, const std::function<void()>& OnReport = {}) {
+        return SaveRecordings(
+            Request, Headers, [this](const std::string& Line) { Log.push_back(Line); },
+            [this, &OnReport](const TArchiveProgress& P) {
+                Reports.push_back(P);
+                if (OnReport) OnReport();
+            },
+            Cancel);
+    }
+    std::string NameOf(size_t I) const { return MakeSaveFileName(Headers[I], Request.Fs); }
+};
+
+TEST(SaveRecordings, EachUnderItsSaveNameWithoutTouchingThePlayersFiles) {
+    TSaveRig Rig({FixtureRecording(1, 1, 40, "Диспетчер"), FixtureRecording(2, 2, 0, "Пусто"),
+                  FixtureRecording(3, 3, 7, "../../x")});
+    testkit::WriteWholeFile(Rig.Dir.File("work/record.wav"), "the player's recording");
+    const std::atomic<bool> Cancel{false};
+    const TSaveRecordingsResult Result = Rig.Run(Cancel);
+
+    EXPECT_EQ(Result.Saved, 2u); // the empty recording has no sound to save
+    EXPECT_TRUE(Result.Failures.empty());
+    EXPECT_FALSE(Result.Cancelled);
+    EXPECT_EQ(FilesIn(Rig.Dir.File("saved")), (std::set<std::string>{Rig.NameOf(0), Rig.NameOf(2)}));
+    EXPECT_EQ(fs::file_size(fs::path(Rig.Dir.File("saved")) / Rig.NameOf(0)), 46u + 40 * 512 * 2);
+    // The window's work folder keeps its own files and nothing of the save.
+    EXPECT_EQ(FilesIn(Rig.Dir.File("work")), std::set<std::string>{"record.wav"});
+    EXPECT_EQ(testkit::ReadWholeFile(Rig.Dir.File("work/record.wav")), "the player's recording");
+    // One report before each recording and one at the end, bytes by sectors.
+    ASSERT_EQ(Rig.Reports.size(), 4u);
+    EXPECT_EQ(Rig.Reports[0].Current, "Разговор 1");
+    EXPECT_EQ(Rig.Reports[0].Total, 3u);
+    EXPECT_EQ(Rig.Reports[0].BytesTotal, uint64_t{47} * 512);
+    EXPECT_EQ(Rig.Reports[2].BytesDone, uint64_t{40} * 512);
+    EXPECT_EQ(Rig.Reports[3].Done, 3u);
+    EXPECT_EQ(Rig.Reports[3].Current, "");
+}
+
+TEST(SaveRecordings, CancelFinishesTheCurrentRecordingOnly) {
+    TSaveRig Rig({FixtureRecording(1, 1, 40), FixtureRecording(2, 2, 40), FixtureRecording(3, 3, 40)});
+    std::atomic<bool> Cancel{false};
+    const TSaveRecordingsResult Result = Rig.Run(Cancel, [&Cancel] { Cancel = true; }); // during the first
+
+    EXPECT_TRUE(Result.Cancelled);
+    EXPECT_EQ(Result.Saved, 1u);
+    EXPECT_EQ(FilesIn(Rig.Dir.File("saved")), std::set<std::string>{Rig.NameOf(0)});
+    EXPECT_EQ(fs::file_size(fs::path(Rig.Dir.File("saved")) / Rig.NameOf(0)), 46u + 40 * 512 * 2);
+    EXPECT_TRUE(FilesIn(Rig.Dir.File("work")).empty());
+}
+
+TEST(SaveRecordings, FailuresAreWordedAndTheRestSaved) {
+    TSaveRig Rig({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4)});
+    const std::atomic<bool> Cancel{false};
+
+    // The card itself lies in the folder under the first save name: refused,
+    // the card is kept, the second is saved.
+    const std::string Named = Rig.Dir.File("saved") + "/" + Rig.NameOf(0);
+    fs::copy_file(FsPath(Rig.Request.DrivePath), FsPath(Named));
+    const std::string CardBytes = testkit::ReadWholeFile(Named);
+    Rig.Request.DrivePath = Named;
+    TSaveRecordingsResult Result = Rig.Run(Cancel);
+    EXPECT_EQ(Result.Saved, 1u);
+    EXPECT_EQ(Result.Failures, std::vector<std::string>{"Файл записи совпадает с картой: " + Named});
+    EXPECT_EQ(testkit::ReadWholeFile(Named), CardBytes);
+
+    // A folder that is gone: each copy fails with the system's reason.
+    Rig.Request.Folder = Rig.Dir.File("gone");
+    Result = Rig.Run(Cancel);
+    EXPECT_EQ(Result.Saved, 0u);
+    ASSERT_EQ(Result.Failures.size(), 2u);
+    const std::string Expected = "Ошибка записи в файл: " + Rig.Dir.File("gone") + "/" + Rig.NameOf(1) + " (";
+    EXPECT_EQ(Result.Failures[1].substr(0, Expected.size()), Expected);
+    EXPECT_EQ(Rig.Log.back(), Result.Failures[1]);
+
+    // No work folder: nothing is tried.
+    Rig.Request.WorkParent = Rig.Dir.File("no-such-folder") + "/";
+    Rig.Log.clear();
+    Result = Rig.Run(Cancel);
+    EXPECT_TRUE(Result.NoWorkFolder);
+    EXPECT_EQ(Result.Saved, 0u);
+    ASSERT_EQ(Rig.Log.size(), 1u);
+    EXPECT_EQ(Rig.Log[0].rfind("Не удалось создать рабочую папку в " + Rig.Request.WorkParent, 0), 0u);
+}
+
+TEST(IsSingleFileName, OnlyOnePlainName) {
+    const struct {
+        std::string Name;
+        bool Single;
+    } Cases[] = {
+        {"12_5501 14_05_09 24_окт_2016.wav", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"..wav", true},
+        {"a/b.wav", false},
+        {std::string("a\0b", 3), false},
+        {"tab\t.wav", false},
+#ifdef _WIN32
+        {"a\\b.wav", false},
+        {"c:x.wav", false},
+#else
+        {"a\\b.wav", true}, // a backslash is an ordinary byte of a Linux name
+#endif
+    };
+    for (const auto& C : Cases) EXPECT_EQ(IsSingleFileName(C.Name), C.Single) << C.Name;
+}
+
+} // namespace
+} // namespace zorsd
