@@ -63,7 +63,7 @@ TEST(SaveRecordings, EachUnderItsSaveNameWithoutTouchingThePlayersFiles) {
     EXPECT_TRUE(Result.Failures.empty());
     EXPECT_FALSE(Result.Cancelled);
     EXPECT_EQ(FilesIn(Rig.Dir.File("saved")), (std::set<std::string>{Rig.NameOf(0), Rig.NameOf(2)}));
-    EXPECT_EQ(fs::file_size(fs::path(Rig.Dir.File("saved")) / Rig.NameOf(0)), 46u + 40 * 512 * 2);
+    EXPECT_EQ(fs::file_size(FsPath(Rig.Dir.File("saved") + "/" + Rig.NameOf(0))), 46u + 40 * 512 * 2);
     // The window's work folder keeps its own files and nothing of the save.
     EXPECT_EQ(FilesIn(Rig.Dir.File("work")), std::set<std::string>{"record.wav"});
     EXPECT_EQ(testkit::ReadWholeFile(Rig.Dir.File("work/record.wav")), "the player's recording");
@@ -85,7 +85,7 @@ TEST(SaveRecordings, CancelFinishesTheCurrentRecordingOnly) {
     EXPECT_TRUE(Result.Cancelled);
     EXPECT_EQ(Result.Saved, 1u);
     EXPECT_EQ(FilesIn(Rig.Dir.File("saved")), std::set<std::string>{Rig.NameOf(0)});
-    EXPECT_EQ(fs::file_size(fs::path(Rig.Dir.File("saved")) / Rig.NameOf(0)), 46u + 40 * 512 * 2);
+    EXPECT_EQ(fs::file_size(FsPath(Rig.Dir.File("saved") + "/" + Rig.NameOf(0))), 46u + 40 * 512 * 2);
     EXPECT_TRUE(FilesIn(Rig.Dir.File("work")).empty());
 }
 
