@@ -238,6 +238,7 @@ private:
         std::function<void(const TDebugLog& Log, const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel)>;
     void StartJob(const QString& Caption, const TJobWork& Work, const std::function<void()>& Done);
     bool JobRunning();     // and brings its form to the front
+    std::string FJobCard;  // the card the job reads
     int32_t FScanSlot = 0; // the slot the scan reads now; its header becomes the next row
     void ShowRecordCount();
     std::unique_ptr<TDriveMonitor> FDriveMonitor;

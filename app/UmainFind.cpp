@@ -45,7 +45,9 @@ void TFormMainSd::mArchiveClick() {
         },
         [this, Result] {
             const QString Where = QFile::decodeName(QByteArray::fromStdString(Result->Folder));
-            if (Result->Folder.empty())
+            if (Result->CardBusy)
+                Dialogs().ShowErrorMessage(this, QString::fromStdString(Result->FolderError), QStringLiteral("Ошибка"));
+            else if (Result->Folder.empty())
                 Dialogs().ShowErrorMessage(this,
                                            QStringLiteral("Не удалось создать папку архива: ") +
                                                QString::fromStdString(Result->FolderError),

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "app/Dialogs.h"
+#include "app/JobProgress.h"
 #include "app/WaitCursor.h"
 #include "store/FsImage.h"
 #include "support/Func.h"
@@ -54,6 +55,16 @@ void TFormMainSd::ReadFileSystemImage() {
 }
 
 void TFormMainSd::WriteFileSystemImage() {
+    // A save or archive of this card is under way: the card stays as it is
+    // until it is done (its card lock would refuse the restore anyway).
+    if (FJob && FJob->Running() && FJobCard == DrivePath) {
+        const QString Busy =
+            QStringLiteral("SD карта занята: с неё сохраняются записи. Повторите, когда сохранение закончится");
+        AddDebugLine(Busy.toStdString());
+        JobRunning();
+        Dialogs().ShowErrorMessage(this, Busy, QStringLiteral("Ошибка"));
+        return;
+    }
     if (!Dialogs().AskYesNo(this, QStringLiteral("Записать файловую систему на SD карту?"), QStringLiteral("Внимание")))
         return;
     QString Name = SettingText("Zrs");

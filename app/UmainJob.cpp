@@ -31,6 +31,7 @@ void TFormMainSd::StartJob(const QString& Caption, const TJobWork& Work, const s
     };
     FMenus->mArchive()->setEnabled(false);
     FJob = std::make_unique<TJobProgress>(this, Caption);
+    FJobCard = DrivePath;
     connect(FJob.get(), &TJobProgress::Finished, this, [this, Done] {
         FMenus->mArchive()->setEnabled(TotalSectors != 0);
         Done();

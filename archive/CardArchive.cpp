@@ -4,6 +4,7 @@
 
 #include "archive/Sha256.h"
 #include "audio/Extract.h"
+#include "card/CardLock.h"
 #include "store/FsImage.h"
 #include "support/File.h"
 #include "support/TemporaryFolder.h"
@@ -115,6 +116,15 @@ std::string ArchiveFolderName(const std::string& CardName, const std::string& Da
 TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows, const TDebugLog& Log,
                            const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel) {
     TArchiveResult Result;
+    // The card stays as it is from the first file to the last: a restore, in
+    // this program or another, waits until the archive is done.
+    const TCardLock Lock(Request.DrivePath, TCardLock::Shared);
+    if (Lock.Busy()) {
+        Result.CardBusy = true;
+        Result.FolderError = CardBusyText(TCardLock::Shared);
+        if (Log) Log(Result.FolderError);
+        return Result;
+    }
     Result.Folder =
         MakeNewFolder(Request.ParentFolder, ArchiveFolderName(Request.CardName, Request.Date), Result.FolderError);
     if (Result.Folder.empty()) {

@@ -41,6 +41,7 @@ struct TArchiveEntry {
 struct TArchiveResult {
     std::string Folder;           // the archive's folder; empty when it could not be made
     std::string FolderError;      // why not
+    bool CardBusy = false;        // nothing done: a restore had the card (FolderError says so)
     std::string FileSystemSha256; // of "card.zrs"; empty when it was not written
     std::string FileSystemError;
     std::vector<TArchiveEntry> Entries; // what was done, in list order

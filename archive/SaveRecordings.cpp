@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "audio/Extract.h"
+#include "card/CardLock.h"
 #include "card/Disk.h"
 #include "support/File.h"
 #include "support/TemporaryFolder.h"
@@ -30,6 +31,14 @@ TSaveRecordingsResult SaveRecordings(const TSaveRecordingsRequest& Request,
                                      const std::vector<TAudioRecordHeader>& Headers, const TDebugLog& Log,
                                      const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel) {
     TSaveRecordingsResult Result;
+    // The card stays as it is from the first recording to the last: a
+    // restore, in this program or another, waits until the save is done.
+    const TCardLock Lock(Request.DrivePath, TCardLock::Shared);
+    if (Lock.Busy()) {
+        Result.Failures.push_back(CardBusyText(TCardLock::Shared));
+        if (Log) Log(Result.Failures.back());
+        return Result;
+    }
     const TTemporaryFolder Work(Request.WorkParent, "save.");
     if (Work.Path().empty()) {
         Result.NoWorkFolder = true;

@@ -206,6 +206,12 @@ private slots:
         Form.BitBtnSaveClick();
         QVERIFY(Form.Job() && Form.Job()->Running());
         QVERIFY(!Form.Job()->isHidden());
+        // A restore of the card being saved is refused at once, with the reason.
+        Form.WriteFileSystemImage();
+        QCOMPARE(Rig->Dialogs.CountOf("YesNo"), 0);
+        QCOMPARE(Rig->Dialogs.CallsOf("Error").size(), size_t{1});
+        QCOMPARE(Rig->Dialogs.CallsOf("Error")[0].Text,
+                 QString("SD карта занята: с неё сохраняются записи. Повторите, когда сохранение закончится"));
         Form.ListView1()->ClearSelection();
         Form.ListView1()->SelectRow(1);
         Form.ListView1Click();
@@ -233,7 +239,7 @@ private slots:
                  MakeSaveFileName(ParseRecordHeader(Form.ListView1()->Header(1).data()), Form.FormatSettings));
         QVERIFY(testkit::ReadWholeFile(WorkFolder + "record.wav") ==
                 testkit::ReadWholeFile(Folder + "/" + Form.SaveFileName));
-        QCOMPARE(Rig->Dialogs.CountOf("Error"), 0);
+        QCOMPARE(Rig->Dialogs.CountOf("Error"), 1); // the restore's, nothing of the save
     }
 
     void cancelledMultiSaveKeepsOnlyWholeFiles() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "card/CardLock.h"
 #include "store/builder/CardImage.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -152,6 +153,37 @@ TEST(CardArchive, CancelStopsAfterTheCurrentFileAndIndexesWhatWasWritten) {
     EXPECT_EQ(Shell("cd '" + Result.Folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
     EXPECT_EQ(CheckIndexWithPython(Result.Folder, 1, Dir), 0);
     EXPECT_NE(testkit::ReadWholeFile(Result.Folder + "/index.json").find("\"cancelled\": true"), std::string::npos);
+}
+
+TEST(CardArchive, KeepsARestoreOffTheCardWhileItRuns) {
+    TempDir Dir;
+    const std::string Card = testkit::TCardBuilder(3)
+                                 .Recording(FixtureRecording(1, 1, 4))
+                                 .Recording(FixtureRecording(2, 2, 4))
+                                 .Write(Dir.File("card.img"));
+    const std::vector<TRecordRow> Rows = RowsOf({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4)});
+    const std::atomic<bool> Cancel{false};
+    // A restore that comes between two files finds the card taken.
+    bool RestoreBusy = false;
+    TArchiveResult Result = ArchiveCard(
+        RequestFor(Card, Dir), Rows, {},
+        [&](const TArchiveProgress& P) {
+            if (P.Current == "Разговор 2") RestoreBusy = TCardLock(Card, TCardLock::Exclusive).Busy();
+        },
+        Cancel);
+    EXPECT_TRUE(RestoreBusy);
+    EXPECT_TRUE(Result.Complete());
+
+    // An archive that finds a restore under way makes no folder and says why.
+    const TCardLock Restore(Card, TCardLock::Exclusive);
+    ASSERT_FALSE(Restore.Busy());
+    std::vector<std::string> Log;
+    Result = ArchiveCard(
+        RequestFor(Card, Dir), Rows, [&Log](const std::string& Line) { Log.push_back(Line); }, {}, Cancel);
+    EXPECT_TRUE(Result.CardBusy);
+    EXPECT_TRUE(Result.Folder.empty());
+    EXPECT_EQ(Log, std::vector<std::string>{CardBusyText(TCardLock::Shared)});
+    EXPECT_EQ(FilesIn(Dir.File("archives")).size(), 1u); // only the first archive's folder
 }
 
 TEST(CardArchive, FolderNameStaysOneFolderInsideTheParent) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/Extract.h"
+#include "card/CardLock.h"
 #include "support/File.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -121,6 +122,28 @@ TEST(SaveRecordings, FailuresAreWordedAndTheRestSaved) {
     EXPECT_EQ(Result.Saved, 0u);
     ASSERT_EQ(Rig.Log.size(), 1u);
     EXPECT_EQ(Rig.Log[0].rfind("Не удалось создать рабочую папку в " + Rig.Request.WorkParent, 0), 0u);
+}
+
+TEST(SaveRecordings, KeepsARestoreOffTheCardWhileItRuns) {
+    TSaveRig Rig({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4)});
+    const std::atomic<bool> Cancel{false};
+    // A restore that comes between the two recordings finds the card taken.
+    int Reports = 0;
+    bool RestoreBusy = false;
+    Rig.Run(Cancel, [&] {
+        if (++Reports == 2) RestoreBusy = TCardLock(Rig.Request.DrivePath, TCardLock::Exclusive).Busy();
+    });
+    EXPECT_TRUE(RestoreBusy);
+    EXPECT_EQ(FilesIn(Rig.Dir.File("saved")).size(), 2u);
+
+    // A save that finds a restore under way does nothing and says why.
+    const TCardLock Restore(Rig.Request.DrivePath, TCardLock::Exclusive);
+    ASSERT_FALSE(Restore.Busy());
+    Rig.Log.clear();
+    const TSaveRecordingsResult Result = Rig.Run(Cancel);
+    EXPECT_EQ(Result.Saved, 0u);
+    EXPECT_EQ(Result.Failures, std::vector<std::string>{CardBusyText(TCardLock::Shared)});
+    EXPECT_EQ(Rig.Log, std::vector<std::string>{CardBusyText(TCardLock::Shared)});
 }
 
 TEST(IsSingleFileName, OnlyOnePlainName) {
