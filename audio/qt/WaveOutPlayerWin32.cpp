@@ -39,11 +39,11 @@ bool TWaveOutPlayer::Open(std::string& ErrorText) {
         ErrorText = FError;
         return false;
     }
+    FLengthMs = Wav.LengthMs(); // counted from the samples: before they are moved out
     FPcm = std::move(Wav.Data);
     FSampleRate = Wav.SampleRate;
     FChannels = Wav.Channels;
     FBitsPerSample = Wav.BitsPerSample;
-    FLengthMs = Wav.LengthMs();
     FStartMs = -1;
     FPositionMs = 0;
     FOpen = true;

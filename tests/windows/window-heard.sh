@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the window's test under Wine while the null sink of the run's private
+# PulseAudio server (scripts/test-windows starts it, PULSE_SERVER) is recorded
+# from its monitor; Wine plays through its PulseAudio driver. The recording
+# must hold the tone of the played row: one burst of 1024 ms at 400 Hz.
+# Without a sound server the test runs alone and skips its playback, unless
+# ZORSD_WINE_REQUIRE_MACHINE is set (CI), where that is a failure.
+# Usage: window-heard.sh WINE_RUN TEST_PROGRAM [ARGUMENTS]
+set -euo pipefail
+Here=$(cd "$(dirname "$0")" && pwd)
+WINE_RUN=$1
+shift
+if [ -z "${PULSE_SERVER:-}" ] || ! pactl info >/dev/null 2>&1; then
+  if [ -n "${ZORSD_WINE_REQUIRE_MACHINE:-}" ]; then
+    echo "no PulseAudio server to play into (PULSE_SERVER='${PULSE_SERVER:-}')"
+    exit 1
+  fi
+  unset PULSE_SERVER
+  exec "$WINE_RUN" "$@"
+fi
+
+Work=$(mktemp -d)
+Keeper= Recorder=
+Stop() {
+  for Pid in $Recorder $Keeper; do kill "$Pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$Work"
+}
+trap Stop EXIT
+# A stream of silence keeps the sink running, so its monitor delivers from the first moment.
+pacat --playback -d null --rate=8000 --channels=1 --format=s16le --latency-msec=20 --raw /dev/zero &
+Keeper=$!
+parecord -d null.monitor --rate=8000 --channels=1 --format=s16le --file-format=wav --latency-msec=20 "$Work/heard.wav" &
+Recorder=$!
+sleep 1.5
+
+Status=0
+"$WINE_RUN" "$@" || Status=$?
+sleep 0.3
+kill -INT "$Recorder"
+wait "$Recorder" || true
+Recorder=
+[ "$Status" -eq 0 ] || exit "$Status"
+# Kept beside the test's log for a look when the check fails.
+cp "$Work/heard.wav" window-heard.wav
+python3 "$Here/heard_tone.py" window-heard.wav 400 1024
