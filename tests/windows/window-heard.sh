@@ -40,7 +40,13 @@ sleep 0.3
 kill -INT "$Recorder"
 wait "$Recorder" || true
 Recorder=
-[ "$Status" -eq 0 ] || exit "$Status"
+if [ "$Status" -ne 0 ]; then
+  # Under Wine the test's own output reaches only its log files (-o FILE,txt).
+  for Argument in "$@"; do
+    case $Argument in *,txt) [ -f "${Argument%,txt}" ] && cat "${Argument%,txt}" ;; esac
+  done
+  exit "$Status"
+fi
 # Kept beside the test's log for a look when the check fails.
 cp "$Work/heard.wav" window-heard.wav
 python3 "$Here/heard_tone.py" window-heard.wav 400 1024
