@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Checks a recording of the sound server's sink: exactly one burst of sound
-(loud stretches, ended by 200 ms of quiet) that holds the whole tone, its
-sounding time and its pitch (zero crossings) as expected, as the Linux
-player's tests measure them. Wine feeds the sound server in short periods: on
-a busy machine the output can pause and go on; such a pause inside the burst is
-reported and not counted, while sound lost or at a wrong pitch fails.
-Usage: heard_tone.py RECORDING.wav HZ MS"""
+"""Checks a recording of the sound server's sink: the bursts of sound (loud
+stretches, each ended by 200 ms of quiet) must be the expected ones, in order,
+each of its sounding time and pitch (zero crossings), as the Linux player's
+tests measure them; * for the time takes any length. Wine feeds the sound
+server in short periods: on a busy machine the output can pause and go on; such
+a pause inside a burst is reported and not counted, while sound lost or at a
+wrong pitch fails.
+Usage: heard_tone.py RECORDING.wav HZ:MS|HZ:* ..."""
 import struct
 import sys
 import wave
@@ -13,14 +14,14 @@ import wave
 LOUD = 1500
 
 
-def bursts(path, hz):
+def bursts(path, lowest_hz):
     with wave.open(path, "rb") as w:
         if w.getsampwidth() != 2 or w.getnchannels() != 1:
             sys.exit(f"{path}: not 16-bit mono")
         rate = w.getframerate()
         frames = w.readframes(w.getnframes())
     s = struct.unpack(f"<{len(frames) // 2}h", frames)
-    period = int(rate / hz)  # a quiet stretch longer than the tone's period is a pause
+    period = int(rate / lowest_hz)  # a quiet stretch longer than a tone's period is a pause
     out, i = [], 0
     while i < len(s):
         while i < len(s) and abs(s[i]) < LOUD:
@@ -46,15 +47,18 @@ def bursts(path, hz):
 
 
 def main():
-    path, hz, ms = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
-    found = bursts(path, hz)
+    path = sys.argv[1]
+    expected = [(float(hz), None if ms == "*" else int(ms)) for hz, ms in (e.split(":") for e in sys.argv[2:])]
+    found = bursts(path, min(hz for hz, _ in expected))
     seen = " ".join(f"[{b['sounding']} ms from {b['start']}, {b['hz']:.1f} Hz"
                     + (f", paused {b['paused']} ms" if b["paused"] else "") + "]" for b in found)
     print(f"heard: {seen or 'nothing'}")
-    if len(found) != 1:
-        sys.exit(f"expected one burst of {ms} ms at {hz:g} Hz")
-    if abs(found[0]["sounding"] - ms) > 40 or abs(found[0]["hz"] - hz) > 20:
-        sys.exit(f"expected {ms} ms at {hz:g} Hz")
+    wanted = " ".join(f"[{'any length' if ms is None else f'{ms} ms'}, {hz:g} Hz]" for hz, ms in expected)
+    fits = len(found) == len(expected) and all(
+        (ms is None or abs(b["sounding"] - ms) <= 40) and abs(b["hz"] - hz) <= 20
+        for b, (hz, ms) in zip(found, expected))
+    if not fits:
+        sys.exit(f"expected: {wanted}")
 
 
 if __name__ == "__main__":

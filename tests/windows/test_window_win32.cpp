@@ -2,16 +2,14 @@
 // prefix is a card image; named on the command line as "E:", it is opened as
 // the volume \\.\E:, scanned, and a chosen row opens its recording in the
 // system's player (winmm's waveOut). Messages go to scripted dialogs.
-// The played row holds a 400 Hz tone of 1024 ms: window-heard.sh records the
-// sound server's sink meanwhile and checks that this tone was heard.
+// The played row holds a 400 Hz tone of 1024 ms: heard-under-wine.sh records
+// the sound server's sink meanwhile and checks that this tone was heard.
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QtTest>
 
-#include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "app/DrivePanel.h"
 #include "app/RecordList.h"
@@ -21,41 +19,13 @@
 #include "support/Func.h"
 #include "tests/app/aid_ScriptedDialogs.h"
 #include "tests/testkit/CardFixture.h"
-#include "tests/testkit/WavOracle.h"
+#include "tests/windows/aid_WineSound.h"
 
 using namespace zorsd;
+using zorsd::testaid::CompandedTone;
+using zorsd::testaid::SoundRequired;
 using zorsd::testkit::FixtureRecording;
 using zorsd::testkit::TCardBuilder;
-
-namespace {
-
-// The device's companded bytes of a tone: per sample the byte whose expansion
-// (the test's own, not the product's) comes nearest.
-std::vector<uint8_t> CompandedTone(int Hz, size_t Count, int Amplitude) {
-    std::vector<uint8_t> Bytes(Count);
-    for (size_t I = 0; I < Count; ++I) {
-        const double Want = Amplitude * std::sin(2 * M_PI * Hz * static_cast<double>(I) / 8000);
-        int Best = 0;
-        for (int B = 1; B < 256; ++B)
-            if (std::abs(testkit::OracleSample(static_cast<uint8_t>(B)) - Want) <
-                std::abs(testkit::OracleSample(static_cast<uint8_t>(Best)) - Want))
-                Best = B;
-        Bytes[I] = static_cast<uint8_t>(Best);
-    }
-    return Bytes;
-}
-
-// Wine without a sound server has no wave device. Where the run started one
-// (PULSE_SERVER) or the machine must provide it (CI), that is a failure.
-bool SoundRequired() {
-    for (const char* Name : {"PULSE_SERVER", "ZORSD_WINE_REQUIRE_MACHINE"}) {
-        const char* Value = std::getenv(Name);
-        if (Value && *Value) return true;
-    }
-    return false;
-}
-
-} // namespace
 
 class TestWindowWin32 : public QObject {
     Q_OBJECT

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Runs the window's test under Wine while the null sink of the run's private
+# Runs a Windows test under Wine while the null sink of the run's private
 # PulseAudio server (scripts/test-windows starts it, PULSE_SERVER) is recorded
 # from its monitor; Wine plays through its PulseAudio driver. The recording
-# must hold the tone of the played row: one burst of 1024 ms at 400 Hz.
+# must hold the bursts the test plays, in order (heard_tone.py: HZ:MS each).
 # Without a sound server the test runs alone and skips its playback, unless
 # ZORSD_WINE_REQUIRE_MACHINE is set (CI), where that is a failure.
-# Usage: window-heard.sh WINE_RUN TEST_PROGRAM [ARGUMENTS]
+# Usage: heard-under-wine.sh "HZ:MS ..." WINE_RUN TEST_PROGRAM [ARGUMENTS]
 set -euo pipefail
 Here=$(cd "$(dirname "$0")" && pwd)
-WINE_RUN=$1
-shift
+Expected=$1 WINE_RUN=$2
+shift 2
 if [ -z "${PULSE_SERVER:-}" ] || ! pactl info >/dev/null 2>&1; then
   if [ -n "${ZORSD_WINE_REQUIRE_MACHINE:-}" ]; then
     echo "no PulseAudio server to play into (PULSE_SERVER='${PULSE_SERVER:-}')"
@@ -48,5 +48,7 @@ if [ "$Status" -ne 0 ]; then
   exit "$Status"
 fi
 # Kept beside the test's log for a look when the check fails.
-cp "$Work/heard.wav" window-heard.wav
-python3 "$Here/heard_tone.py" window-heard.wav 400 1024
+Heard=$(basename "$1" .exe)-heard.wav
+cp "$Work/heard.wav" "$Heard"
+# shellcheck disable=SC2086 # one argument per expected burst
+python3 "$Here/heard_tone.py" "$Heard" $Expected
