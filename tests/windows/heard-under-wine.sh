@@ -30,9 +30,14 @@ trap Stop EXIT
 # A stream of silence keeps the sink running, so its monitor delivers from the first moment.
 pacat --playback -d null --rate=8000 --channels=1 --format=s16le --latency-msec=20 --raw /dev/zero &
 Keeper=$!
-parecord -d null.monitor --rate=8000 --channels=1 --format=s16le --file-format=wav --latency-msec=20 "$Work/heard.wav" &
+parec -d null.monitor --rate=8000 --channels=1 --format=s16le --latency-msec=20 --raw >"$Work/heard.raw" &
 Recorder=$!
-sleep 1.5
+# The monitor starts delivering a while after the sink resumes: the test starts once it does.
+for _ in $(seq 100); do
+  [ -s "$Work/heard.raw" ] && break
+  sleep 0.1
+done
+sleep 0.3
 
 Status=0
 "$WINE_RUN" "$@" || Status=$?
@@ -49,6 +54,6 @@ if [ "$Status" -ne 0 ]; then
 fi
 # Kept beside the test's log for a look when the check fails.
 Heard=$(basename "$1" .exe)-heard.wav
-cp "$Work/heard.wav" "$Heard"
+sox -t raw -r 8000 -e signed -b 16 -c 1 "$Work/heard.raw" "$Heard"
 # shellcheck disable=SC2086 # one argument per expected burst
 python3 "$Here/heard_tone.py" "$Heard" $Expected

@@ -14,14 +14,13 @@ import wave
 LOUD = 1500
 
 
-def bursts(path, lowest_hz):
+def bursts(path):
     with wave.open(path, "rb") as w:
         if w.getsampwidth() != 2 or w.getnchannels() != 1:
             sys.exit(f"{path}: not 16-bit mono")
         rate = w.getframerate()
         frames = w.readframes(w.getnframes())
     s = struct.unpack(f"<{len(frames) // 2}h", frames)
-    period = int(rate / lowest_hz)  # a quiet stretch longer than a tone's period is a pause
     out, i = [], 0
     while i < len(s):
         while i < len(s) and abs(s[i]) < LOUD:
@@ -29,27 +28,34 @@ def bursts(path, lowest_hz):
         if i >= len(s):
             break
         first = last = i
-        crossings = paused = 0
         while i < len(s):
             if abs(s[i]) >= LOUD:
-                if i - last > period:
-                    paused += i - last - 1
                 last = i
             elif i - last > rate // 5:
                 break
-            if i > first and (s[i - 1] < 0) != (s[i] < 0):
-                crossings += 1
             i += 1
-        sounding = last - first + 1 - paused
-        out.append({"start": first * 1000 // rate, "sounding": sounding * 1000 // rate,
-                    "paused": paused * 1000 // rate, "hz": crossings / 2 / (sounding / rate)})
+        # Where the output paused, the sink mixed digital silence (a run of
+        # exact zeros; the tones never hold two); the sound goes on after it.
+        kept, paused, j = [], 0, first
+        while j <= last:
+            k = j
+            while k <= last and s[k] == 0:
+                k += 1
+            if k - j >= 2:
+                paused += k - j
+            else:
+                kept.extend(s[j:max(k, j + 1)])
+            j = max(k, j + 1)
+        crossings = sum((a < 0) != (b < 0) for a, b in zip(kept, kept[1:]))
+        out.append({"start": first * 1000 // rate, "sounding": len(kept) * 1000 // rate,
+                    "paused": paused * 1000 // rate, "hz": crossings / 2 / (len(kept) / rate)})
     return out
 
 
 def main():
     path = sys.argv[1]
     expected = [(float(hz), None if ms == "*" else int(ms)) for hz, ms in (e.split(":") for e in sys.argv[2:])]
-    found = bursts(path, min(hz for hz, _ in expected))
+    found = bursts(path)
     seen = " ".join(f"[{b['sounding']} ms from {b['start']}, {b['hz']:.1f} Hz"
                     + (f", paused {b['paused']} ms" if b["paused"] else "") + "]" for b in found)
     print(f"heard: {seen or 'nothing'}")
