@@ -4,12 +4,14 @@
 # the volume \\.\E:, and what it gives must be what the Linux zorsd-cli gives
 # for the image file: the scan (text and JSON, the path aside), the last
 # sector, a recording's header and the exported WAV files byte for byte.
-# The loop device is detached and drive E: mapped back as it was, whatever happens.
-# Usage: loop-drive-same-as-linux.sh WINDOWS_CLI WINE_RUN LINUX_CLI WINE_PREFIX
+# The loop device is detached and drive E: mapped back as it was, whatever
+# happens; what a killed run left (a loop device over CARD_IMAGE, drive E: on a
+# loop device) is cleared first, and by scripts/test-windows at its end.
+# Usage: loop-drive-same-as-linux.sh WINDOWS_CLI WINE_RUN LINUX_CLI WINE_PREFIX CARD_IMAGE
 # Exit 77 (skipped) without a Linux zorsd-cli, or without root or a loop device
 # unless ZORSD_WINE_REQUIRE_MACHINE is set (CI), where that is a failure.
 set -euo pipefail
-WIN_CLI=$1 WINE_RUN=$2 LINUX_CLI=${3:-} PREFIX=$4
+WIN_CLI=$1 WINE_RUN=$2 LINUX_CLI=${3:-} PREFIX=$4 Card=$5
 Missing() {
   echo "$1"
   if [ -n "${ZORSD_WINE_REQUIRE_MACHINE:-}" ]; then exit 1; fi
@@ -21,19 +23,22 @@ if [ -z "$LINUX_CLI" ] || [ ! -x "$LINUX_CLI" ]; then
 fi
 [ "$(id -u)" -eq 0 ] || Missing "attaching a loop device needs root"
 
-Work=$(mktemp -d)
 Drive=$PREFIX/dosdevices/e::
+for Stale in $(losetup -j "$Card" -O NAME -n 2>/dev/null); do losetup -d "$Stale" || true; done
+case $(readlink "$Drive" 2>/dev/null) in /dev/loop*) rm -f "$Drive" ;; esac # wine-run maps the image again
+Work=$(mktemp -d)
 WasMapped=$(readlink "$Drive" 2>/dev/null || true)
 Loop=
 Restore() {
   if [ -n "$WasMapped" ]; then ln -sfn "$WasMapped" "$Drive"; else rm -f "$Drive"; fi
   if [ -n "$Loop" ]; then losetup -d "$Loop" || true; fi
-  rm -rf "$Work"
+  rm -rf "$Work" "$Card"
 }
 trap Restore EXIT
 cd "$Work"
-"$LINUX_CLI" demo demo.img >/dev/null
-Loop=$(losetup -f --show -r demo.img 2>/dev/null) || Loop=
+"$LINUX_CLI" demo "$Card" >/dev/null
+cp "$Card" demo.img # the Linux CLI reads this copy, zorsd-cli.exe the loop device over the card
+Loop=$(losetup -f --show -r "$Card" 2>/dev/null) || Loop=
 [ -b "$Loop" ] || Missing "losetup could not attach a loop device"
 ln -sfn "$Loop" "$Drive"
 echo "drive E: is $Loop over the demo card"
