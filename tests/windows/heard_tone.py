@@ -5,13 +5,15 @@ each of its sounding time and pitch (zero crossings), as the Linux player's
 tests measure them; * for the time takes any length. Wine feeds the sound
 server in short periods: on a busy machine the output can pause and go on; such
 a pause inside a burst is reported and not counted, while sound lost or at a
-wrong pitch fails.
+wrong pitch fails. A click (a few samples of sound, under 20 ms: Wine's stream
+giving up a last scrap some time after a stop) is reported and not counted.
 Usage: heard_tone.py RECORDING.wav HZ:MS|HZ:* ..."""
 import struct
 import sys
 import wave
 
 LOUD = 1500
+CLICK_MS = 20
 
 
 def bursts(path):
@@ -55,10 +57,12 @@ def bursts(path):
 def main():
     path = sys.argv[1]
     expected = [(float(hz), None if ms == "*" else int(ms)) for hz, ms in (e.split(":") for e in sys.argv[2:])]
-    found = bursts(path)
+    heard = bursts(path)
+    found = [b for b in heard if b["sounding"] >= CLICK_MS]
     seen = " ".join(f"[{b['sounding']} ms from {b['start']}, {b['hz']:.1f} Hz"
                     + (f", paused {b['paused']} ms" if b["paused"] else "") + "]" for b in found)
-    print(f"heard: {seen or 'nothing'}")
+    clicks = " ".join(f"{b['start']} ms" for b in heard if b["sounding"] < CLICK_MS)
+    print(f"heard: {seen or 'nothing'}" + (f"; clicks at {clicks}" if clicks else ""))
     wanted = " ".join(f"[{'any length' if ms is None else f'{ms} ms'}, {hz:g} Hz]" for hz, ms in expected)
     fits = len(found) == len(expected) and all(
         (ms is None or abs(b["sounding"] - ms) <= 40) and abs(b["hz"] - hz) <= 20
