@@ -45,8 +45,8 @@ uint64_t SectorsByReading(HANDLE H) {
         LARGE_INTEGER Offset;
         Offset.QuadPart = static_cast<LONGLONG>(Sector * 512);
         DWORD Done = 0;
-        return SetFilePointerEx(R, Offset, nullptr, FILE_BEGIN) &&
-               ReadFile(R, Buffer.data(), 512, &Done, nullptr) && Done == 512;
+        return SetFilePointerEx(R, Offset, nullptr, FILE_BEGIN) && ReadFile(R, Buffer.data(), 512, &Done, nullptr) &&
+               Done == 512;
     };
     uint64_t Count = 0;
     if (Reads(0)) {
