@@ -37,20 +37,19 @@ Restore() {
 trap Restore EXIT
 cd "$Work"
 "$LINUX_CLI" demo "$Card" >/dev/null
-cp "$Card" demo.img # the Linux CLI reads this copy, zorsd-cli.exe the loop device over the card
 Loop=$(losetup -f --show -r "$Card" 2>/dev/null) || Loop=
 [ -b "$Loop" ] || Missing "losetup could not attach a loop device"
 ln -sfn "$Loop" "$Drive"
 echo "drive E: is $Loop over the demo card"
 
 export LC_ALL=C.UTF-8
-Last=$(($(stat -c %s demo.img) / 512 - 1))
+Last=$(($(stat -c %s "$Card") / 512 - 1))
 Failures=0
 # CARD in the arguments stands for the image (Linux) or the drive (Windows).
 # The JSON names the path it read; the rest must match.
 Same() {
   local What=$1; shift
-  "$LINUX_CLI" "${@/#CARD/demo.img}" 2>linux.err | grep -v '^  "path": ' >linux.out || echo "exit $?" >>linux.out
+  "$LINUX_CLI" "${@/#CARD/$Card}" 2>linux.err | grep -v '^  "path": ' >linux.out || echo "exit $?" >>linux.out
   "$WINE_RUN" "$WIN_CLI" "${@/#CARD/E:}" 2>windows.err | tr -d '\r' | grep -v '^  "path": ' >windows.out || true
   if ! cmp -s linux.out windows.out || [ ! -s linux.out ]; then
     echo "DIFFERENT: $What (zorsd-cli $*)"
@@ -66,7 +65,7 @@ Same "scan text" scan CARD
 Same "header of recording 2" dump CARD --header 2
 Same "last sector" dump CARD "$Last"
 
-"$LINUX_CLI" export demo.img --out linux-wav >/dev/null 2>&1
+"$LINUX_CLI" export "$Card" --out linux-wav >/dev/null 2>&1
 "$WINE_RUN" "$WIN_CLI" export E: --out windows-wav >/dev/null 2>&1 || true
 (cd linux-wav && sha256sum -- * | sort) >linux.sums
 (cd windows-wav 2>/dev/null && sha256sum -- * | sort) >windows.sums || true
