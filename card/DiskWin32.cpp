@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cctype>
+#include <vector>
 
 #include "card/VolumePathWin32.h"
 #include "support/SystemWin32.h"
@@ -30,6 +31,38 @@ void FillGeometry(uint64_t Sectors, uint32_t BytesPerSector, bool Removable, zor
     Geometry.TracksPerCylinder = kTracksPerCylinder;
     Geometry.SectorsPerTrack = kSectorsPerTrack;
     Geometry.BytesPerSector = BytesPerSector;
+}
+
+// Sectors of a volume that tells its length neither by a control nor by its
+// size (a raw device under Wine): the first sector that no longer reads, found
+// by doubling and halving. The handle may lack read access (the geometry is
+// asked without it), so a reading handle of its own is opened over it.
+uint64_t SectorsByReading(HANDLE H) {
+    const HANDLE R = ReOpenFile(H, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    if (R == INVALID_HANDLE_VALUE) return 0;
+    std::vector<uint8_t> Buffer(512);
+    const auto Reads = [&](uint64_t Sector) {
+        LARGE_INTEGER Offset;
+        Offset.QuadPart = static_cast<LONGLONG>(Sector * 512);
+        DWORD Done = 0;
+        return SetFilePointerEx(R, Offset, nullptr, FILE_BEGIN) && ReadFile(R, Buffer.data(), 512, &Done, nullptr) &&
+               Done == 512;
+    };
+    uint64_t Count = 0;
+    if (Reads(0)) {
+        uint64_t Good = 0, Bad = 1;
+        while (Bad < (uint64_t{1} << 40) && Reads(Bad)) {
+            Good = Bad;
+            Bad *= 2;
+        }
+        while (Bad - Good > 1) {
+            const uint64_t Middle = Good + (Bad - Good) / 2;
+            (Reads(Middle) ? Good : Bad) = Middle;
+        }
+        Count = Good + 1;
+    }
+    CloseHandle(R);
+    return Count;
 }
 
 } // namespace
@@ -135,9 +168,11 @@ bool GetDriveGeometry(THandle Handle, zorsd::DISK_GEOMETRY& Geometry) {
         return true;
     }
     // An image file stands for a card: its whole 16065-sector cylinders are used.
+    // A raw device under Wine says 0 here; its sectors are counted by reading.
     LARGE_INTEGER Size{};
     if (GetFileType(H) == FILE_TYPE_DISK && GetFileSizeEx(H, &Size)) {
-        FillGeometry(static_cast<uint64_t>(Size.QuadPart) / 512, 512, true, Geometry);
+        const uint64_t Sectors = Size.QuadPart > 0 ? static_cast<uint64_t>(Size.QuadPart) / 512 : SectorsByReading(H);
+        FillGeometry(Sectors, 512, true, Geometry);
         return true;
     }
     SetErrnoFromWin32(ERROR_INVALID_FUNCTION); // neither a disk nor an image: no geometry to report

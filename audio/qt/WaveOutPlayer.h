@@ -3,6 +3,9 @@
 // stays open); Play hands the samples from the start position to the wave
 // device in one block. Positions are in ms: the start position plus the
 // device's played samples; playback ends when the device has returned the block.
+// Output that stops taking samples for good (under Wine: the sound server gone)
+// never returns it: a position that stands still for seconds while playing
+// stops the playback where it was, with the error text.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +42,9 @@ public:
 private:
     struct TDevice; // the open wave device and its block (windows.h stays out of this header)
 
-    void HaltDevice();
-    void CheckEnd() const; // turns a finished playback into stopped at the length
+    unsigned HaltDevice(); // the device's answer to the reset, 0 when fine
+    void CheckEnd() const; // turns a finished or lost playback into stopped
+    bool OutputStalled() const;
     int PlayedMs() const;
     int ClampMs(int Ms) const;
 

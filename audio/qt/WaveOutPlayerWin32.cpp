@@ -9,9 +9,17 @@
 
 namespace zorsd {
 
+namespace {
+// Load can hold the output back for a moment; this long without a played
+// sample, it is gone.
+constexpr ULONGLONG StalledMs = 3000;
+} // namespace
+
 struct TWaveOutPlayer::TDevice {
     HWAVEOUT Wave = nullptr;
     WAVEHDR Block{};
+    int LastPlayedMs = -1; // the device's position when it last moved
+    ULONGLONG MovedAt = 0; // GetTickCount64 then
 };
 
 TWaveOutPlayer::TWaveOutPlayer() = default;
@@ -39,11 +47,11 @@ bool TWaveOutPlayer::Open(std::string& ErrorText) {
         ErrorText = FError;
         return false;
     }
+    FLengthMs = Wav.LengthMs(); // counted from the samples: before they are moved out
     FPcm = std::move(Wav.Data);
     FSampleRate = Wav.SampleRate;
     FChannels = Wav.Channels;
     FBitsPerSample = Wav.BitsPerSample;
-    FLengthMs = Wav.LengthMs();
     FStartMs = -1;
     FPositionMs = 0;
     FOpen = true;
@@ -77,13 +85,33 @@ int TWaveOutPlayer::PlayedMs() const {
     return 0;
 }
 
+bool TWaveOutPlayer::OutputStalled() const {
+    const int Played = PlayedMs();
+    const ULONGLONG Now = GetTickCount64();
+    if (Played != FDevice->LastPlayedMs) {
+        FDevice->LastPlayedMs = Played;
+        FDevice->MovedAt = Now;
+        return false;
+    }
+    return Now - FDevice->MovedAt >= StalledMs;
+}
+
 // The device marks the block done once it has played it.
 void TWaveOutPlayer::CheckEnd() const {
-    if (!FPlaying || !FDevice || !(FDevice->Block.dwFlags & WHDR_DONE)) return;
+    if (!FPlaying || !FDevice) return;
     auto* Self = const_cast<TWaveOutPlayer*>(this);
-    Self->HaltDevice();
+    if (FDevice->Block.dwFlags & WHDR_DONE) {
+        Self->HaltDevice();
+        Self->FPlaying = false;
+        Self->FPositionMs = FLengthMs;
+        return;
+    }
+    if (!OutputStalled()) return;
+    // The sound output went away mid-play: stopped where it was.
+    Self->FPositionMs = ClampMs(FPlayStartMs + PlayedMs());
+    const unsigned Code = Self->HaltDevice();
     Self->FPlaying = false;
-    Self->FPositionMs = FLengthMs;
+    Self->FError = "Воспроизведение прервано: звуковой вывод недоступен (ошибка " + std::to_string(Code) + ")";
 }
 
 int TWaveOutPlayer::Position() const {
@@ -152,12 +180,13 @@ void TWaveOutPlayer::Seek(int Ms) {
 std::string TWaveOutPlayer::ErrorText() const { return FError; }
 
 // waveOutReset returns the block at once; only then may it be unprepared.
-void TWaveOutPlayer::HaltDevice() {
-    if (!FDevice) return;
-    waveOutReset(FDevice->Wave);
+unsigned TWaveOutPlayer::HaltDevice() {
+    if (!FDevice) return MMSYSERR_NOERROR;
+    const MMRESULT Reset = waveOutReset(FDevice->Wave);
     if (FDevice->Block.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(FDevice->Wave, &FDevice->Block, sizeof(WAVEHDR));
     waveOutClose(FDevice->Wave);
     FDevice.reset();
+    return Reset;
 }
 
 } // namespace zorsd

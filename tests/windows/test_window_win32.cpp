@@ -2,6 +2,8 @@
 // prefix is a card image; named on the command line as "E:", it is opened as
 // the volume \\.\E:, scanned, and a chosen row opens its recording in the
 // system's player (winmm's waveOut). Messages go to scripted dialogs.
+// The played row holds a 400 Hz tone of 1024 ms: heard-under-wine.sh records
+// the sound server's sink meanwhile and checks that this tone was heard.
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -17,8 +19,11 @@
 #include "support/Func.h"
 #include "tests/app/aid_ScriptedDialogs.h"
 #include "tests/testkit/CardFixture.h"
+#include "tests/windows/aid_WineSound.h"
 
 using namespace zorsd;
+using zorsd::testaid::CompandedTone;
+using zorsd::testaid::SoundRequired;
 using zorsd::testkit::FixtureRecording;
 using zorsd::testkit::TCardBuilder;
 
@@ -32,7 +37,10 @@ void TestWindowWin32::scansTheMappedCardAndPlaysTheChosenRow() {
     const char* Image = std::getenv("ZORSD_TEST_DRIVE_E");
     if (!Image || !*Image) QSKIP("no drive letter mapped to a card image");
     TCardBuilder Card;
-    Card.Recording(FixtureRecording(1, 1, 40, "Иванов", "ПУ-3")).Recording(FixtureRecording(2, 9, 4)).CutAtSlot(5);
+    // The tone's audio (recording 3: from sector 3 x 4688 + 1) lies before the cut.
+    TCardRecording Tone = FixtureRecording(2, 3, 16);
+    Tone.Audio = CompandedTone(400, 16 * 512, 12000);
+    Card.Recording(FixtureRecording(1, 1, 40, "Иванов", "ПУ-3")).Recording(Tone).CutAtSlot(5);
     Card.Write(Image);
 
     testaid::TScriptedDialogs Dialogs;
@@ -56,21 +64,23 @@ void TestWindowWin32::scansTheMappedCardAndPlaysTheChosenRow() {
     QCOMPARE(F.PanelTop()->LabelCylinders()->text(), QStringLiteral("Количество цилиндров: 1"));
     QCOMPARE(F.ListView1()->Count(), 2);
     QCOMPARE(F.ListView1()->Text(0, 1), QStringLiteral("Иванов"));
-    QCOMPARE(F.ListView1()->Text(1, 0), QStringLiteral("Разговор 9"));
+    QCOMPARE(F.ListView1()->Text(1, 0), QStringLiteral("Разговор 3"));
 
     // The second row chosen and played: its recording is extracted, opened in
     // the wave player and played to its end.
+    F.ListView1()->ClearSelection();
     F.ListView1()->SelectRow(1);
     F.ListView1Click();
     F.BitBtnPlayClick();
-    if (!Player.IsOpen() && !Player.ErrorText().empty()) // Wine without a sound server has no wave device
-        QSKIP(qPrintable(QString::fromStdString("no wave output here: " + Player.ErrorText())));
-    QVERIFY(Player.IsOpen());
-    QVERIFY(Player.Length() > 0);
+    const QString NoOutput = QString::fromStdString("no wave output here: " + Player.ErrorText());
+    if (!Player.IsOpen() && !Player.ErrorText().empty() && !SoundRequired()) QSKIP(qPrintable(NoOutput));
+    QVERIFY2(Player.IsOpen(), qPrintable(NoOutput));
+    QCOMPARE(Player.Length(), 1024);
     QVERIFY(QTest::qWaitFor([&Player] { return Player.Mode() == TPlayerMode::Playing || !Player.ErrorText().empty(); },
                             5000));
-    if (!Player.ErrorText().empty())
+    if (!Player.ErrorText().empty() && !SoundRequired())
         QSKIP(qPrintable(QString::fromStdString("no wave output here: " + Player.ErrorText())));
+    QVERIFY2(Player.ErrorText().empty(), Player.ErrorText().c_str());
     QVERIFY(QTest::qWaitFor([&Player] { return Player.Mode() == TPlayerMode::Stopped; }, 10000));
     QVERIFY2(Dialogs.CountOf("Error") == 0, "no error message");
     F.FormClose();
