@@ -269,6 +269,24 @@ private slots:
         for (const auto& E : std::filesystem::directory_iterator(WorkFolder))
             QVERIFY2(!E.is_directory(), E.path().c_str());
     }
+
+    // Closing the window during a save waits for the file being written and
+    // leaves only whole files; the work files go, the settings stay.
+    void closingDuringAMultiSaveLeavesOnlyWholeFiles() {
+        TFormMainSd& Form = Open(4000);
+        const std::string Folder = Dir->File("saved");
+        std::filesystem::create_directory(Folder);
+        Form.ListView1()->SelectAll();
+        Rig->Dialogs.FolderAnswers = {QString::fromStdString(Folder)};
+        Form.BitBtnSaveClick();
+        QVERIFY(Form.Job() && Form.Job()->Running());
+        Rig->Close();
+        QVERIFY(!Form.Job()); // the worker has ended
+        for (const auto& E : std::filesystem::directory_iterator(Folder))
+            QCOMPARE(std::filesystem::file_size(E.path()), std::uintmax_t{46 + 4000 * 512 * 2});
+        QCOMPARE(testkit::FilesIn(WorkFolder), std::set<std::string>{"ZorSD.ini"}); // the settings alone
+        Rig.reset();
+    }
 };
 
 QTEST_MAIN(TestAppFind)
