@@ -1,8 +1,6 @@
 #include "audio/qt/WaveOutPlayer.h"
 
-#include <algorithm>
-
-#include "audio/WavRead.h"
+#include <cstdint>
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -13,6 +11,10 @@ namespace {
 // Load can hold the output back for a moment; this long without a played
 // sample, it is gone.
 constexpr ULONGLONG StalledMs = 3000;
+
+std::string OutputErrorText(const char* What, unsigned Code) {
+    return std::string(What) + ": звуковой вывод недоступен (ошибка " + std::to_string(Code) + ")";
+}
 } // namespace
 
 struct TWaveOutPlayer::TDevice {
@@ -26,62 +28,21 @@ TWaveOutPlayer::TWaveOutPlayer() = default;
 
 TWaveOutPlayer::~TWaveOutPlayer() { HaltDevice(); }
 
-void TWaveOutPlayer::SetFileName(const std::string& Name) { FFileName = Name; }
-
-std::string TWaveOutPlayer::FileName() const { return FFileName; }
-
-void TWaveOutPlayer::SetTimeFormatMilliseconds() {
-    // Positions are always milliseconds here.
+bool TWaveOutPlayer::OutputAvailable(std::string& Why) const {
+    if (waveOutGetNumDevs() > 0) return true;
+    Why = "Нет устройства вывода звука";
+    return false;
 }
-
-bool TWaveOutPlayer::Open(std::string& ErrorText) {
-    Close();
-    FError.clear();
-    TWavPcm Wav;
-    if (!ReadWavPcm(FFileName, Wav, FError)) {
-        ErrorText = FError;
-        return false;
-    }
-    if (waveOutGetNumDevs() == 0) {
-        FError = "Нет устройства вывода звука";
-        ErrorText = FError;
-        return false;
-    }
-    FLengthMs = Wav.LengthMs(); // counted from the samples: before they are moved out
-    FPcm = std::move(Wav.Data);
-    FSampleRate = Wav.SampleRate;
-    FChannels = Wav.Channels;
-    FBitsPerSample = Wav.BitsPerSample;
-    FStartMs = -1;
-    FPositionMs = 0;
-    FOpen = true;
-    return true;
-}
-
-void TWaveOutPlayer::Close() {
-    HaltDevice();
-    FPlaying = false;
-    FOpen = false;
-    FPcm.clear();
-    FLengthMs = 0;
-    FPositionMs = 0;
-    FStartMs = -1;
-}
-
-bool TWaveOutPlayer::IsOpen() const { return FOpen; }
-
-int TWaveOutPlayer::Length() const { return FOpen ? FLengthMs : 0; }
-
-int TWaveOutPlayer::ClampMs(int Ms) const { return std::clamp(Ms, 0, FLengthMs); }
 
 int TWaveOutPlayer::PlayedMs() const {
-    if (!FDevice || FSampleRate == 0) return 0;
+    const TWavPcm& Wav = Pcm();
+    if (!FDevice || Wav.SampleRate == 0) return 0;
     MMTIME Time{};
     Time.wType = TIME_SAMPLES;
     if (waveOutGetPosition(FDevice->Wave, &Time, sizeof Time) != MMSYSERR_NOERROR) return 0;
-    if (Time.wType == TIME_SAMPLES) return static_cast<int>(uint64_t{Time.u.sample} * 1000 / FSampleRate);
-    if (Time.wType == TIME_BYTES && FChannels > 0 && FBitsPerSample > 0)
-        return static_cast<int>(uint64_t{Time.u.cb} / (FChannels * FBitsPerSample / 8u) * 1000 / FSampleRate);
+    if (Time.wType == TIME_SAMPLES) return static_cast<int>(uint64_t{Time.u.sample} * 1000 / Wav.SampleRate);
+    if (Time.wType == TIME_BYTES && FrameBytes() > 0)
+        return static_cast<int>(uint64_t{Time.u.cb} / FrameBytes() * 1000 / Wav.SampleRate);
     return 0;
 }
 
@@ -97,87 +58,44 @@ bool TWaveOutPlayer::OutputStalled() const {
 }
 
 // The device marks the block done once it has played it.
-void TWaveOutPlayer::CheckEnd() const {
-    if (!FPlaying || !FDevice) return;
-    auto* Self = const_cast<TWaveOutPlayer*>(this);
-    if (FDevice->Block.dwFlags & WHDR_DONE) {
-        Self->HaltDevice();
-        Self->FPlaying = false;
-        Self->FPositionMs = FLengthMs;
-        return;
-    }
-    if (!OutputStalled()) return;
-    // The sound output went away mid-play: stopped where it was.
-    Self->FPositionMs = ClampMs(FPlayStartMs + PlayedMs());
-    const unsigned Code = Self->HaltDevice();
-    Self->FPlaying = false;
-    Self->FError = "Воспроизведение прервано: звуковой вывод недоступен (ошибка " + std::to_string(Code) + ")";
+TWaveOutPlayer::TOutputState TWaveOutPlayer::PollOutput(std::string& Why) const {
+    if (!FDevice) return TOutputState::Running;
+    if (FDevice->Block.dwFlags & WHDR_DONE) return TOutputState::Ended;
+    if (!OutputStalled()) return TOutputState::Running;
+    // The sound output went away mid-play: the reset's answer goes into the text.
+    Why = OutputErrorText("Воспроизведение прервано", const_cast<TWaveOutPlayer*>(this)->HaltDevice());
+    return TOutputState::Lost;
 }
 
-int TWaveOutPlayer::Position() const {
-    CheckEnd();
-    if (!FPlaying) return FPositionMs;
-    return ClampMs(FPlayStartMs + PlayedMs());
-}
-
-TPlayerMode TWaveOutPlayer::Mode() const {
-    if (!FOpen) return TPlayerMode::NotReady;
-    CheckEnd();
-    return FPlaying ? TPlayerMode::Playing : TPlayerMode::Stopped;
-}
-
-void TWaveOutPlayer::SetStartPosition(int Ms) { FStartMs = Ms; }
-
-void TWaveOutPlayer::Play() {
-    if (!FOpen) return;
-    if (FPlaying) Stop();
-    const int From = ClampMs(FStartMs >= 0 ? FStartMs : FPositionMs);
-    FStartMs = -1;
-    FPositionMs = From;
-    if (From >= FLengthMs) return; // nothing left: stopped at the end
-
+bool TWaveOutPlayer::StartOutput(size_t Offset, std::string& Why) {
+    const TWavPcm& Wav = Pcm();
     WAVEFORMATEX Format{};
     Format.wFormatTag = WAVE_FORMAT_PCM;
-    Format.nChannels = FChannels;
-    Format.nSamplesPerSec = FSampleRate;
-    Format.wBitsPerSample = FBitsPerSample;
-    Format.nBlockAlign = static_cast<WORD>(FChannels * FBitsPerSample / 8);
-    Format.nAvgBytesPerSec = FSampleRate * Format.nBlockAlign;
+    Format.nChannels = Wav.Channels;
+    Format.nSamplesPerSec = Wav.SampleRate;
+    Format.wBitsPerSample = Wav.BitsPerSample;
+    Format.nBlockAlign = static_cast<WORD>(FrameBytes());
+    Format.nAvgBytesPerSec = Wav.SampleRate * Format.nBlockAlign;
     auto Device = std::make_unique<TDevice>();
     const MMRESULT Opened = waveOutOpen(&Device->Wave, WAVE_MAPPER, &Format, 0, 0, CALLBACK_NULL);
     if (Opened != MMSYSERR_NOERROR) {
-        FError = "Не удалось начать воспроизведение: звуковой вывод недоступен (ошибка " + std::to_string(Opened) + ")";
-        return;
+        Why = OutputErrorText("Не удалось начать воспроизведение", Opened);
+        return false;
     }
-    const uint64_t Offset = std::min<uint64_t>(uint64_t(From) * FSampleRate / 1000 * Format.nBlockAlign, FPcm.size());
-    Device->Block.lpData = reinterpret_cast<LPSTR>(FPcm.data() + Offset);
-    Device->Block.dwBufferLength = static_cast<DWORD>(FPcm.size() - Offset);
+    // The device only reads the block; it points into the player's samples.
+    Device->Block.lpData = reinterpret_cast<LPSTR>(const_cast<uint8_t*>(Wav.Data.data() + Offset));
+    Device->Block.dwBufferLength = static_cast<DWORD>(Wav.Data.size() - Offset);
     MMRESULT Result = waveOutPrepareHeader(Device->Wave, &Device->Block, sizeof(WAVEHDR));
     if (Result == MMSYSERR_NOERROR) Result = waveOutWrite(Device->Wave, &Device->Block, sizeof(WAVEHDR));
     FDevice = std::move(Device);
     if (Result != MMSYSERR_NOERROR) {
-        FError = "Не удалось начать воспроизведение: звуковой вывод недоступен (ошибка " + std::to_string(Result) + ")";
-        HaltDevice();
-        return;
+        Why = OutputErrorText("Не удалось начать воспроизведение", Result);
+        return false;
     }
-    FError.clear();
-    FPlayStartMs = From;
-    FPlaying = true;
+    return true;
 }
 
-void TWaveOutPlayer::Stop() {
-    if (!FPlaying) return;
-    FPositionMs = Position();
-    HaltDevice();
-    FPlaying = false;
-}
-
-void TWaveOutPlayer::Seek(int Ms) {
-    Stop();
-    FPositionMs = ClampMs(Ms);
-}
-
-std::string TWaveOutPlayer::ErrorText() const { return FError; }
+void TWaveOutPlayer::HaltOutput() { HaltDevice(); }
 
 // waveOutReset returns the block at once; only then may it be unprepared.
 unsigned TWaveOutPlayer::HaltDevice() {
