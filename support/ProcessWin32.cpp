@@ -11,37 +11,12 @@
 
 namespace zorsd {
 
-namespace {
-
-// One argument quoted by the rules the C run-time uses to split a command line.
-std::wstring QuotedArgument(const std::wstring& Arg) {
-    if (!Arg.empty() && Arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return Arg;
-    std::wstring Out = L"\"";
-    size_t Backslashes = 0;
-    for (wchar_t C : Arg) {
-        if (C == L'\\') {
-            ++Backslashes;
-            continue;
-        }
-        if (C == L'"')
-            Out.append(Backslashes * 2 + 1, L'\\');
-        else
-            Out.append(Backslashes, L'\\');
-        Backslashes = 0;
-        Out += C;
-    }
-    Out.append(Backslashes * 2, L'\\');
-    return Out + L"\"";
-}
-
-} // namespace
-
 bool RunProgramQuietly(const std::vector<std::string>& Arguments) {
     if (Arguments.empty()) return false;
     std::wstring CommandLine;
     for (const std::string& A : Arguments) {
         if (!CommandLine.empty()) CommandLine += L' ';
-        CommandLine += QuotedArgument(Widen(A));
+        CommandLine += QuotedCommandLineArgument(Widen(A));
     }
     // The program is looked up on the search path by its name (".exe" added).
     wchar_t Found[MAX_PATH] = {};

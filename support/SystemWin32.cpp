@@ -34,4 +34,24 @@ std::wstring SystemPath(const std::string& Utf8Path) {
     return Path;
 }
 
+std::wstring QuotedCommandLineArgument(const std::wstring& Arg) {
+    if (!Arg.empty() && Arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return Arg;
+    std::wstring Out = L"\"";
+    size_t Backslashes = 0;
+    for (wchar_t C : Arg) {
+        if (C == L'\\') {
+            ++Backslashes;
+            continue;
+        }
+        if (C == L'"')
+            Out.append(Backslashes * 2 + 1, L'\\');
+        else
+            Out.append(Backslashes, L'\\');
+        Backslashes = 0;
+        Out += C;
+    }
+    Out.append(Backslashes * 2, L'\\');
+    return Out + L"\"";
+}
+
 } // namespace zorsd

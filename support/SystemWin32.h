@@ -24,4 +24,8 @@ inline int SetErrnoFromLastError() { return SetErrnoFromWin32(::GetLastError());
 // Backslashes for the system: the core builds paths with '/'.
 std::wstring SystemPath(const std::string& Utf8Path);
 
+// One argument of a command line, quoted by the rules the C run-time uses to
+// split it again.
+std::wstring QuotedCommandLineArgument(const std::wstring& Arg);
+
 } // namespace zorsd

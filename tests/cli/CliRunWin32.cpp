@@ -23,23 +23,6 @@ bool SameName(const std::wstring& A, const std::wstring& B) {
     return lstrcmpiW(NameOf(A).c_str(), NameOf(B).c_str()) == 0;
 }
 
-std::wstring Quoted(const std::wstring& Arg) {
-    if (!Arg.empty() && Arg.find_first_of(L" \t\"") == std::wstring::npos) return Arg;
-    std::wstring Out = L"\"";
-    size_t Backslashes = 0;
-    for (wchar_t C : Arg) {
-        if (C == L'\\') {
-            ++Backslashes;
-            continue;
-        }
-        Out.append(C == L'"' ? Backslashes * 2 + 1 : Backslashes, L'\\');
-        Backslashes = 0;
-        Out += C;
-    }
-    Out.append(Backslashes * 2, L'\\');
-    return Out + L"\"";
-}
-
 std::string WithoutCarriageReturns(std::string Text) {
     std::string Out;
     for (size_t I = 0; I < Text.size(); ++I)
@@ -78,8 +61,8 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
     for (const auto& E : Entries) EnvBlock += E + L'\0';
     EnvBlock += L'\0';
 
-    std::wstring CommandLine = Quoted(Widen(CliPath()));
-    for (const auto& A : Args) CommandLine += L' ' + Quoted(Widen(A));
+    std::wstring CommandLine = QuotedCommandLineArgument(Widen(CliPath()));
+    for (const auto& A : Args) CommandLine += L' ' + QuotedCommandLineArgument(Widen(A));
 
     TCliResult Result;
     const HANDLE Out = OutputFile(OutPath), Err = OutputFile(ErrPath);
