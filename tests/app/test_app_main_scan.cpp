@@ -179,21 +179,44 @@ void TestMainScan::rescanDuringScanStopsTheFirst() {
     Card.Recording(1).Recording(2);
     TMainWindowRig Rig(Dir.Path(), {QString::fromStdString(Card.Write(Dir.File("card.img")))});
     TFormMainSd& F = Rig.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(F.ListView1()->Count(), 2, 60000);
-    QVERIFY(!F.PanelTop()->ProgressBar1()->isHidden()); // the first scan runs
     int Prepared = 0;
     connect(&F, &TFormMainSd::RecordPrepared, &F, [&Prepared] { ++Prepared; });
+    bool Rescanned = false;
     int Added = 0;
     connect(F.ListView1()->ReportView()->model(), &QAbstractItemModel::rowsInserted, &F,
-            [&Added](const QModelIndex&, int First, int Last) { Added += Last - First + 1; });
-
-    F.Menus()->mRead()->trigger();
-    QCOMPARE(Prepared, 1);
-    QCOMPARE(F.ListView1()->Count(), 0); // cleared before the second scan starts
-    QCOMPARE(F.StatusPanel(0)->text(), QStringLiteral("Записей: 0"));
-    QCOMPARE(F.StatusPanel(1)->text(), QStringLiteral("Всего: 137"));
-    QVERIFY(!F.PanelTop()->ProgressBar1()->isHidden()); // the second scan runs
-    QVERIFY(F.ScanThread() && !F.ScanThread()->Terminated());
+            [&Added, &Rescanned](const QModelIndex&, int First, int Last) {
+                if (Rescanned) Added += Last - First + 1;
+            });
+    // The user asks again right after the second row came: the worker waits
+    // inside that call and then for the window thread at each slot's progress,
+    // so the posted request runs while the first scan is still going.
+    bool FirstScanRan = false, SecondScanRuns = false;
+    int PreparedByStop = -1, CountAfterStop = -1;
+    QString Records, Total;
+    connect(F.ListView1()->ReportView()->model(), &QAbstractItemModel::rowsInserted, &F, [&] {
+        if (Rescanned || FirstScanRan || F.ListView1()->Count() != 2) return;
+        FirstScanRan = !F.PanelTop()->ProgressBar1()->isHidden();
+        QMetaObject::invokeMethod(
+            &F,
+            [&] {
+                Rescanned = true;
+                F.Menus()->mRead()->trigger();
+                PreparedByStop = Prepared;
+                CountAfterStop = F.ListView1()->Count();
+                Records = F.StatusPanel(0)->text();
+                Total = F.StatusPanel(1)->text();
+                SecondScanRuns =
+                    !F.PanelTop()->ProgressBar1()->isHidden() && F.ScanThread() && !F.ScanThread()->Terminated();
+            },
+            Qt::QueuedConnection);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Rescanned, 60000);
+    QVERIFY(FirstScanRan);
+    QCOMPARE(PreparedByStop, 1);
+    QCOMPARE(CountAfterStop, 0); // cleared before the second scan starts
+    QCOMPARE(Records, QStringLiteral("Записей: 0"));
+    QCOMPARE(Total, QStringLiteral("Всего: 137"));
+    QVERIFY(SecondScanRuns);
 
     QVERIFY(Rig.WaitForScanEnd());
     QCOMPARE(Added, 2);
