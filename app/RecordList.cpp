@@ -214,6 +214,12 @@ std::array<uint8_t, 52> TRecordList::Header(int Row) const {
     return Result;
 }
 
+TRecordRow TRecordList::RecordRow(int Row) const {
+    const std::array<uint8_t, 52> Bytes = Header(Row);
+    const int Slot = Row >= 0 && Row < Count() ? FProxy->index(Row, 0).data(RecordSlotRole).toInt() : 0;
+    return {Slot, ParseRecordHeader(Bytes.data())};
+}
+
 QString TRecordList::Text(int Row, int Column) const {
     return FProxy->index(Row, Column).data(Qt::DisplayRole).toString();
 }

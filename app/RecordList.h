@@ -45,6 +45,7 @@ public:
     bool IsSelected(int Row) const;
     int CurrentRow() const; // first selected row in list order, -1 when none
     std::array<uint8_t, 52> Header(int Row) const;
+    TRecordRow RecordRow(int Row) const;     // the shown row's header and the slot it was found in
     QString Text(int Row, int Column) const; // column 0 is the caption
     void SelectRow(int Row);                 // adds the row to the selection
     void SelectAll();

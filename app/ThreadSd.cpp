@@ -96,6 +96,10 @@ void ThreadSd::AddRecordRow(const uint8_t* SectorBuffer) {
     Synchronize([this, SectorBuffer] { FForm->ScanAddRecordRow(SectorBuffer); });
 }
 
+void ThreadSd::ShowScanEnd(const TScanEnd& End) {
+    Synchronize([this, &End] { FForm->ScanShowEnd(End); });
+}
+
 void ThreadSd::ShowScanStatistics() {
     Synchronize([this] { FForm->ScanShowStatistics(); });
 }

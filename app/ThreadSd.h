@@ -60,6 +60,7 @@ public:
     void ShowScanProgress(int32_t Progress) override;
     void ShowScanMessage(const std::string& Message) override;
     void AddRecordRow(const uint8_t* SectorBuffer) override;
+    void ShowScanEnd(const TScanEnd& End) override;
     void ShowScanStatistics() override;
 
 private:

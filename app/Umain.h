@@ -33,6 +33,7 @@
 #include "app/KeyRouting.h"
 #include "archive/CardArchive.h"
 #include "card/Disk.h"
+#include "store/Scan.h"
 #include "support/Text.h"
 
 class QEvent;
@@ -112,7 +113,11 @@ public:
     void ScanAddRecordRow(const uint8_t* SectorBuffer);
     void ScanShowMessage(const std::string& Message);
     void ScanShowProgress(int32_t Progress);
+    void ScanShowEnd(const TScanEnd& End);
     void ScanShowStatistics();
+    // How the list's scan ended: whether the list is the whole card. Before
+    // the first scan ends, and while one runs, it is not whole.
+    const TScanEnd& ListScanEnd() const { return FListScanEnd; }
 
     // --- commands, views (UmainCommands.cpp)
     void ListView1Click();
@@ -240,6 +245,7 @@ private:
     bool JobRunning();     // and brings its form to the front
     std::string FJobCard;  // the card the job reads
     int32_t FScanSlot = 0; // the slot the scan reads now; its header becomes the next row
+    TScanEnd FListScanEnd = ScanNotFinished();
     void ShowRecordCount();
     std::unique_ptr<TDriveMonitor> FDriveMonitor;
     QSocketNotifier* FDriveNotifier = nullptr;

@@ -39,9 +39,9 @@ void TFormMainSd::mArchiveClick() {
     auto Result = std::make_shared<TArchiveResult>();
     StartJob(
         QStringLiteral("Архив карты"),
-        [Request, Rows, Result](const TDebugLog& Log, const TArchiveProgressFn& Progress,
-                                const std::atomic<bool>& Cancel) {
-            *Result = ArchiveCard(Request, Rows, Log, Progress, Cancel);
+        [Request, Rows, Scan = FListScanEnd, Result](const TDebugLog& Log, const TArchiveProgressFn& Progress,
+                                                     const std::atomic<bool>& Cancel) {
+            *Result = ArchiveCard(Request, Rows, Scan, Log, Progress, Cancel);
         },
         [this, Result] {
             const QString Where = QFile::decodeName(QByteArray::fromStdString(Result->Folder));

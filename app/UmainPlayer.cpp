@@ -156,11 +156,15 @@ void TFormMainSd::FrameWave1PaintBox1MouseDown(int X) {
 bool TFormMainSd::ExtractRecord(int RowIndex) {
     OpenPlayerFile(QString());
     if (RowIndex < 0 || RowIndex >= FListView1->Count()) return false;
-    const std::array<uint8_t, RecordHeaderSize> Bytes = FListView1->Header(RowIndex);
-    const TAudioRecordHeader Header = ParseRecordHeader(Bytes.data());
-    return ::zorsd::ExtractRecord(
-        DrivePath, Header, WorkFolder, FormatSettings, [this](const std::string& Line) { AddDebugLine(Line); },
+    // The row's slot is read again first: a card swapped in its reader must
+    // not be played or saved under the old card's row.
+    const TRecordRow Row = FListView1->RecordRow(RowIndex);
+    const TExtractResult Result = ExtractRecording(
+        DrivePath, Row, WorkFolder, FormatSettings, [this](const std::string& Line) { AddDebugLine(Line); },
         SaveFileName);
+    if (Result == TExtractResult::CardChanged)
+        Dialogs().ShowErrorMessage(this, QString::fromStdString(CardChangedText(Row)), QStringLiteral("Ошибка"));
+    return Result == TExtractResult::Made;
 }
 
 bool TFormMainSd::PrepareCurrentRecord() {

@@ -48,27 +48,25 @@ void TFormMainSd::BitBtnSaveClick() {
     // usable (play another row, scroll) and its work files stay the player's.
     const TSaveRecordingsRequest Request{DrivePath, QFile::encodeName(Folder).toStdString(), WorkFolder,
                                          FormatSettings};
-    std::vector<TAudioRecordHeader> Headers;
-    for (int Row = 0; Row < FListView1->Count(); ++Row) {
-        if (!FListView1->IsSelected(Row)) continue;
-        const std::array<uint8_t, RecordHeaderSize> Bytes = FListView1->Header(Row);
-        Headers.push_back(ParseRecordHeader(Bytes.data()));
-    }
-    if (Headers.empty()) return;
+    std::vector<TRecordRow> Rows;
+    for (int Row = 0; Row < FListView1->Count(); ++Row)
+        if (FListView1->IsSelected(Row)) Rows.push_back(FListView1->RecordRow(Row));
+    if (Rows.empty()) return;
     auto Result = std::make_shared<TSaveRecordingsResult>();
     StartJob(
         QStringLiteral("Сохранение записей"),
-        [Request, Headers, Result](const TDebugLog& Log, const TArchiveProgressFn& Progress,
-                                   const std::atomic<bool>& Cancel) {
-            *Result = SaveRecordings(Request, Headers, Log, Progress, Cancel);
+        [Request, Rows, Result](const TDebugLog& Log, const TArchiveProgressFn& Progress,
+                                const std::atomic<bool>& Cancel) {
+            *Result = SaveRecordings(Request, Rows, Log, Progress, Cancel);
         },
-        [this, Result, Total = Headers.size()] {
+        [this, Result, Total = Rows.size()] {
             if (Result->Cancelled)
                 AddDebugLine("Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) + " из " +
                              std::to_string(Total));
             if (Result->Failures.empty()) return;
-            std::string Text;
-            for (const std::string& Line : Result->Failures) Text += (Text.empty() ? "" : "\n") + Line;
+            // The count first, then each recording not saved and why.
+            std::string Text = SaveSummaryText(*Result);
+            for (const std::string& Line : Result->Failures) Text += "\n" + Line;
             Dialogs().ShowErrorMessage(this, QString::fromStdString(Text), QStringLiteral("Ошибка"));
         });
 }

@@ -28,6 +28,7 @@ void TFormMainSd::ButtonFindSDClick() {
 void TFormMainSd::ResetRecordView() {
     OpenPlayerFile(QString());
     StopScan(true);
+    FListScanEnd = ScanNotFinished();
     HoldListPainting(false);
     FListView1->Clear();
     for (QLabel* Panel : FStatusPanels) Panel->clear();
@@ -90,15 +91,18 @@ void TFormMainSd::HoldListPainting(bool Hold) {
     }
 }
 
+void TFormMainSd::ScanShowEnd(const TScanEnd& End) { FListScanEnd = End; }
+
 void TFormMainSd::ScanShowStatistics() {
     ThreadSd* Scan = FScans->Current();
     const int32_t Slots = Scan ? SlotCountOf(Scan->TotalSectors) : SlotCountOf(TotalSectors);
-    const int Rows = FListView1->Count();
+    // The share counts every recording found, also those a filter hides.
+    const int Found = FListView1->TotalCount();
     if (Slots != 0)
         FStatusPanels[2]->setText(QStringLiteral("Использовано: ") +
-                                  QString::fromStdString(FormatFixed1(Rows * 100.0 / Slots, FormatSettings)) +
+                                  QString::fromStdString(FormatFixed1(Found * 100.0 / Slots, FormatSettings)) +
                                   QStringLiteral(" %"));
-    if (Rows == 0) return;
+    if (FListView1->Count() == 0) return;
     if (FListView1->SelectedCount() == 0) FListView1->SelectRow(0);
     ListView1Click();
 }

@@ -40,6 +40,17 @@ nlohmann::ordered_json TextOrNull(const std::string& Text) {
     return Text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(Text);
 }
 
+const char* OutcomeName(TScanOutcome Outcome) {
+    switch (Outcome) {
+    case TScanOutcome::Whole: return "whole";
+    case TScanOutcome::ReadError: return "read_error";
+    case TScanOutcome::Stopped: return "stopped";
+    case TScanOutcome::NotOpened: return "not_opened";
+    case TScanOutcome::CardBusy: return "card_busy";
+    }
+    return "unknown";
+}
+
 } // namespace
 
 std::string ArchiveIndexCsv(const TArchiveResult& Result, const TFormatSettings& Fs) {
@@ -61,6 +72,16 @@ std::string ArchiveIndexCsv(const TArchiveResult& Result, const TFormatSettings&
                                       E.Error};
         for (size_t I = 0; I < std::size(Fields); ++I) Csv += (I ? ";" : "") + CsvField(Fields[I]);
         Csv += "\r\n";
+    }
+    // Slots the scan never examined are one row of their own, so that a
+    // person reading the table sees the list is not the whole card.
+    if (!Result.Scan.Whole()) {
+        const TScanEnd& Scan = Result.Scan;
+        const int32_t First = Scan.NextSlot < 1 ? 1 : Scan.NextSlot;
+        const std::string Slots = First >= Scan.SlotCount - 1
+                                      ? std::to_string(First)
+                                      : std::to_string(First) + "–" + std::to_string(Scan.SlotCount - 1);
+        Csv += CsvField(Slots) + ";;;;;;;;;;" + CsvField(Scan.MissingText()) + "\r\n";
     }
     return Csv;
 }
@@ -87,6 +108,13 @@ std::string ArchiveIndexJson(const TArchiveResult& Result, const TArchiveRequest
                       {"date", Request.Date},
                       {"complete", Result.Complete()},
                       {"cancelled", Result.Cancelled},
+                      {"problems", Result.Shortcomings()},
+                      {"scan",
+                       {{"whole", Result.Scan.Whole()},
+                        {"outcome", OutcomeName(Result.Scan.Outcome)},
+                        {"slot_count", Result.Scan.SlotCount},
+                        {"first_slot_not_examined", Result.Scan.Whole() ? Json() : Json(Result.Scan.NextSlot)},
+                        {"reason", TextOrNull(Result.Scan.Reason)}}},
                       {"file_system",
                        {{"file", Result.FileSystemSha256.empty() ? Json() : Json("card.zrs")},
                         {"sha256", TextOrNull(Result.FileSystemSha256)},

@@ -1,5 +1,6 @@
 #include "archive/CardArchive.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "archive/Sha256.h"
@@ -29,12 +30,18 @@ std::string MakeNewFolder(const std::string& Parent, const std::string& Name, st
     return {};
 }
 
-bool WriteTextFile(const std::string& Path, const std::string& Text, const TDebugLog& Log) {
+// False, with the log line as Error, when the file could not be written whole
+// (a full disk): nothing of it is left.
+bool WriteTextFile(const std::string& Path, const std::string& Text, const TDebugLog& Log, std::string& Error) {
     TFile File;
     if (File.Open(Path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL) &&
         File.Write(Text.data(), static_cast<uint32_t>(Text.size())) && File.Close())
         return true;
-    if (Log) Log("Ошибка записи в файл: " + Path + " (" + SystemErrorText(static_cast<int>(File.LastError)) + ")");
+    // A short write on a full disk leaves no errno of its own.
+    const int Reason = File.LastError != 0 ? static_cast<int>(File.LastError) : ENOSPC;
+    Error = "Ошибка записи в файл: " + Path + " (" + SystemErrorText(Reason) + ")";
+    if (Log) Log(Error);
+    File.Close();
     DeleteFileAt(Path);
     return false;
 }
@@ -60,11 +67,12 @@ void ArchiveRecording(const TArchiveRequest& Request, const std::string& Folder,
     const TDebugLog StepLog = Last.Forward(Log);
     std::string SaveName;
     const TExtractResult Extracted =
-        ExtractRecording(Request.DrivePath, Entry.Row.Header, Work, Request.Fs, StepLog, SaveName);
+        ExtractRecording(Request.DrivePath, Entry.Row, Work, Request.Fs, StepLog, SaveName);
     std::string HashError;
     switch (Extracted) {
     case TExtractResult::ReadFailed: Entry.Error = WithDetail("ошибка чтения с карты", Last.Line); return;
     case TExtractResult::WriteFailed: Entry.Error = WithDetail("не удалось записать рабочий файл", Last.Line); return;
+    case TExtractResult::CardChanged: Entry.Error = WithDetail("карта изменилась", Last.Line); return;
     case TExtractResult::NoSound:
         Entry.RawSha256 = Sha256OfFile(Work + RecordRawFileName, HashError);
         Entry.Error = "нет звука";
@@ -93,11 +101,22 @@ void ArchiveRecording(const TArchiveRequest& Request, const std::string& Folder,
 
 } // namespace
 
-bool TArchiveResult::Complete() const {
-    if (Folder.empty() || Cancelled || FileSystemSha256.empty()) return false;
+bool TArchiveResult::Complete() const { return !Folder.empty() && Shortcomings().empty(); }
+
+std::vector<std::string> TArchiveResult::Shortcomings() const {
+    std::vector<std::string> Lines;
+    if (Folder.empty()) return {FolderError.empty() ? "архив не создан" : FolderError};
+    if (Cancelled) Lines.push_back("архив прерван");
+    if (!Scan.Whole()) Lines.push_back("список записей неполный: " + Scan.MissingText());
+    if (FileSystemSha256.empty())
+        Lines.push_back(std::string(FileSystemFileName) + " не сохранён" +
+                        (FileSystemError.empty() ? "" : ": " + FileSystemError));
     for (const TArchiveEntry& E : Entries)
-        if (E.FileName.empty() && E.Error != "нет звука") return false;
-    return true;
+        if (E.FileName.empty() && E.Error != "нет звука")
+            Lines.push_back("Запись " + std::to_string(E.Row.Header.RecordNumber) + " (слот " +
+                            std::to_string(E.Row.Slot) + ") не сохранена: " + E.Error);
+    for (const std::string& E : IndexErrors) Lines.push_back(E);
+    return Lines;
 }
 
 std::string ArchiveCardName(const std::string& DrivePath) {
@@ -113,9 +132,10 @@ std::string ArchiveFolderName(const std::string& CardName, const std::string& Da
     return Name + " " + Date;
 }
 
-TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows, const TDebugLog& Log,
-                           const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel) {
+TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows, const TScanEnd& Scan,
+                           const TDebugLog& Log, const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel) {
     TArchiveResult Result;
+    Result.Scan = Scan;
     // The card stays as it is from the first file to the last: a restore, in
     // this program or another, waits until the archive is done.
     const TCardLock Lock(Request.DrivePath, TCardLock::Shared);
@@ -179,9 +199,16 @@ TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRe
     }
     Report("");
 
-    WriteTextFile(Result.Folder + "/index.csv", ArchiveIndexCsv(Result, Request.Fs), Log);
-    WriteTextFile(Result.Folder + "/index.json", ArchiveIndexJson(Result, Request), Log);
-    WriteTextFile(Result.Folder + "/SHA256SUMS", ArchiveSha256Sums(Result), Log);
+    // The index files come last: index.json says whether the archive is
+    // complete, so a failure of index.csv is known before it is written; a
+    // failure of index.json or SHA256SUMS is in the result only.
+    std::string Error;
+    if (!WriteTextFile(Result.Folder + "/index.csv", ArchiveIndexCsv(Result, Request.Fs), Log, Error))
+        Result.IndexErrors.push_back(Error);
+    if (!WriteTextFile(Result.Folder + "/SHA256SUMS", ArchiveSha256Sums(Result), Log, Error))
+        Result.IndexErrors.push_back(Error);
+    if (!WriteTextFile(Result.Folder + "/index.json", ArchiveIndexJson(Result, Request), Log, Error))
+        Result.IndexErrors.push_back(Error);
     return Result;
 }
 

@@ -6,7 +6,10 @@
 //
 // It runs to the end or until Cancel is set (checked before each file), and
 // reports progress after each file; a recording that cannot be read is listed
-// with its error and no file, and the archive is then incomplete. Extraction
+// with its error and no file, and the archive is then incomplete. So is the
+// archive of a list whose scan did not read every slot (the index says which
+// slots were not examined and why), and one whose index files could not all
+// be written: every file of the archive counts. Extraction
 // goes through a private work folder, so the window's player keeps its own.
 #pragma once
 
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "store/RecordFilter.h"
+#include "store/Scan.h"
 #include "support/DebugLog.h"
 #include "support/Text.h"
 
@@ -44,9 +48,15 @@ struct TArchiveResult {
     bool CardBusy = false;        // nothing done: a restore had the card (FolderError says so)
     std::string FileSystemSha256; // of "card.zrs"; empty when it was not written
     std::string FileSystemError;
-    std::vector<TArchiveEntry> Entries; // what was done, in list order
+    std::vector<TArchiveEntry> Entries;   // what was done, in list order
+    TScanEnd Scan;                        // how the scan that made the list ended
+    std::vector<std::string> IndexErrors; // index files that could not be written, with the reason
     bool Cancelled = false;
-    bool Complete() const; // every recording and the file-system area are there
+    // Every recording of the card, the file-system area and the index files are there.
+    bool Complete() const;
+    // Why not, in one line each ("card.zrs не сохранён: ...", "слоты 12–40 не
+    // просмотрены: ..."), for the CLI and the window; empty when complete.
+    std::vector<std::string> Shortcomings() const;
 };
 
 struct TArchiveProgress {
@@ -59,8 +69,9 @@ struct TArchiveProgress {
 
 using TArchiveProgressFn = std::function<void(const TArchiveProgress&)>;
 
-TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows, const TDebugLog& Log,
-                           const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel);
+// Rows and Scan are the card's list and how its scan ended.
+TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRecordRow>& Rows, const TScanEnd& Scan,
+                           const TDebugLog& Log, const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel);
 
 // The card's name in the archive's folder name: "sdb" for /dev/sdb, "demo"
 // for demo.img.

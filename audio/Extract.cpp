@@ -1,5 +1,7 @@
 #include "audio/Extract.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 
@@ -90,9 +92,12 @@ TExtractResult MakeWav(const std::string& WorkFolder, const TDebugLog& Log, bool
 
 } // namespace
 
-TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecordHeader& H,
-                                const std::string& WorkFolder, const TFormatSettings& Fs, const TDebugLog& Log,
-                                std::string& SaveFileName) {
+namespace {
+
+// Row: when given, its slot's header sector must still hold its header.
+TExtractResult Extract(const std::string& DrivePath, const TAudioRecordHeader& H, const TRecordRow* Row,
+                       const std::string& WorkFolder, const TFormatSettings& Fs, const TDebugLog& Log,
+                       std::string& SaveFileName) {
     SaveFileName.clear();
     const std::string RawName = WorkFolder + RecordRawFileName;
     DeleteFileAt(WorkFolder + RecordWavFileName);
@@ -116,6 +121,21 @@ TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecord
         if (Err != 0) Say(Log, "Причина: " + SystemErrorText(Err));
         return TExtractResult::ReadFailed;
     }
+    if (Row) {
+        const uint32_t HeaderLba = static_cast<uint32_t>(Row->Slot) * RecordSlotSectors;
+        uint8_t Sector[SectorSize];
+        if (ReadSector(Volume, HeaderLba, Sector, SectorSize) != SectorSize) {
+            CloseVolume(Volume);
+            Say(Log, "Не удалось прочитать сектор " + std::to_string(HeaderLba) + " ...");
+            return TExtractResult::ReadFailed;
+        }
+        const std::array<uint8_t, RecordHeaderSize> Expected = SerializeRecordHeader(Row->Header);
+        if (!std::equal(Expected.begin(), Expected.end(), Sector)) {
+            CloseVolume(Volume);
+            Say(Log, CardChangedText(*Row));
+            return TExtractResult::CardChanged;
+        }
+    }
     TCardRange Card(Volume, RecordFirstSector(H));
     TFileRange RawSectors(Raw);
     const TCopyEnd End = CopySectors(Card, RawSectors, H.SectorCount);
@@ -132,6 +152,24 @@ TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecord
     SaveFileName = MakeSaveFileName(H, Fs);
     bool Expanded = false;
     return MakeWav(WorkFolder, Log, Expanded);
+}
+
+} // namespace
+
+std::string CardChangedText(const TRecordRow& Row) {
+    return "Карта изменилась: в слоте " + std::to_string(Row.Slot) + " уже не та запись, что в списке (" +
+           RecordCaption(Row.Header) + "). Прочитайте карту заново";
+}
+
+TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecordHeader& H,
+                                const std::string& WorkFolder, const TFormatSettings& Fs, const TDebugLog& Log,
+                                std::string& SaveFileName) {
+    return Extract(DrivePath, H, nullptr, WorkFolder, Fs, Log, SaveFileName);
+}
+
+TExtractResult ExtractRecording(const std::string& DrivePath, const TRecordRow& Row, const std::string& WorkFolder,
+                                const TFormatSettings& Fs, const TDebugLog& Log, std::string& SaveFileName) {
+    return Extract(DrivePath, Row.Header, &Row, WorkFolder, Fs, Log, SaveFileName);
 }
 
 bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H, const std::string& WorkFolder,

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "store/RecordFilter.h"
 #include "store/RecordHeader.h"
 #include "support/DebugLog.h"
 #include "support/Text.h"
@@ -33,6 +34,7 @@ enum class TExtractResult {
     NoSound,     // the recording yields no sample (SectorCount 0): no WAV
     ReadFailed,  // the card could not be opened or a sector could not be read
     WriteFailed, // a work file could not be created or written (a full disk): no WAV
+    CardChanged, // the slot no longer holds the row's header (another card, or rewritten): nothing read
 };
 
 // Copies the header's SectorCount sectors from DrivePath into WorkFolder +
@@ -41,6 +43,17 @@ enum class TExtractResult {
 TExtractResult ExtractRecording(const std::string& DrivePath, const TAudioRecordHeader& H,
                                 const std::string& WorkFolder, const TFormatSettings& Fs, const TDebugLog& Log,
                                 std::string& SaveFileName);
+
+// The same for a row of the list, after reading the header sector of the row's
+// slot again: when it no longer holds the row's 52 bytes (the card was
+// swapped in its reader, or the recorder wrote it since), nothing is copied,
+// Log says so and the result is CardChanged. A card in a reader can change
+// without any sign, and a recording must never be saved under another's name.
+TExtractResult ExtractRecording(const std::string& DrivePath, const TRecordRow& Row, const std::string& WorkFolder,
+                                const TFormatSettings& Fs, const TDebugLog& Log, std::string& SaveFileName);
+
+// The log line and message text for a row whose slot changed under it.
+std::string CardChangedText(const TRecordRow& Row);
 
 // ExtractRecording as a success flag: true when "record.wav" was made.
 bool ExtractRecord(const std::string& DrivePath, const TAudioRecordHeader& H, const std::string& WorkFolder,

@@ -95,8 +95,8 @@ void BM_ArchiveAgainstCat(benchmark::State& State) {
         std::system("sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null");
         const std::atomic<bool> Cancel{false};
         T0 = std::chrono::steady_clock::now();
-        const TArchiveResult Result =
-            ArchiveCard({Card, "bench", Dir.File("out"), "2026-12-13", TFormatSettings{}}, Rows, {}, {}, Cancel);
+        const TArchiveResult Result = ArchiveCard({Card, "bench", Dir.File("out"), "2026-12-13", TFormatSettings{}},
+                                                  Rows, TScanEnd{}, {}, {}, Cancel);
         const double Archive = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
         std::filesystem::remove_all(Result.Folder);
         State.counters["cat_s"] = Cat;

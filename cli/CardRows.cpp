@@ -31,10 +31,10 @@ private:
 
 } // namespace
 
-TCardRows ScanCardRows(const std::string& Path, int32_t TotalSectors) {
+TCardRows ScanCardRows(const std::string& Path, int32_t TotalSectors, const std::atomic<bool>& Stop) {
     TRowCollector Collector;
-    const std::atomic<bool> Terminated{false};
-    RunScan(Path, TotalSectors, Collector, Terminated);
+    const TScanEnd End = RunScan(Path, TotalSectors, Collector, Stop);
+    Collector.Result.End = End;
     return std::move(Collector.Result);
 }
 

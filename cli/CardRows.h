@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,15 +13,18 @@
 
 #include "card/ChosenCard.h"
 #include "store/RecordFilter.h"
+#include "store/Scan.h"
 
 namespace zorsd::cli {
 
 struct TCardRows {
     std::vector<TRecordRow> Rows; // in slot order
     std::vector<std::string> Log; // the scan's log lines (a card that failed to open or read)
+    TScanEnd End;                 // whether Rows are the whole card
 };
 
-TCardRows ScanCardRows(const std::string& Path, int32_t TotalSectors);
+// The scan of the card; Stop (Ctrl+C) ends it early, which End then says.
+TCardRows ScanCardRows(const std::string& Path, int32_t TotalSectors, const std::atomic<bool>& Stop);
 
 // The card at Path chosen as the window chooses it; false, with the reason on
 // standard error, when its geometry cannot be read or it holds no slot.

@@ -10,7 +10,9 @@
 #include "card/ChosenCard.h"
 #include "cli/CardRows.h"
 #include "cli/Commands.h"
+#include "card/CardLock.h"
 #include "support/File.h"
+#include "support/Interrupt.h"
 
 namespace zorsd::cli {
 
@@ -31,24 +33,34 @@ std::string TodayText() {
 int RunArchiveCommand(const TArchiveOptions& Options, const TFormatSettings& Fs) {
     TCardChoice Card;
     if (!ChooseReadableCard(Options.Path, Fs, Card) || !MakeOutputFolder(Options.OutFolder)) return 1;
-    const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors);
-    for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';
-
-    const TArchiveRequest Request{Options.Path, ArchiveCardName(Options.Path), Options.OutFolder, TodayText(), Fs};
-    const std::atomic<bool> Cancel{false};
-    const TArchiveResult Result = ArchiveCard(
-        Request, Scan.Rows, [](const std::string& Line) { std::cerr << Line << '\n'; }, {}, Cancel);
-    if (Result.Folder.empty()) return 1;
-    std::cout << Result.Folder << '\n';
-    if (!Result.FileSystemError.empty()) std::cerr << "card.zrs не сохранён: " << Result.FileSystemError << '\n';
-    for (const TArchiveEntry& E : Result.Entries)
-        if (E.FileName.empty() && E.Error != "нет звука")
-            std::cerr << "Запись " << E.Row.Header.RecordNumber << " не сохранена: " << E.Error << '\n';
-    if (!Scan.Log.empty() || !Result.Complete()) {
-        std::cerr << "Архив неполный: " << Result.Folder << '\n';
+    // Ctrl+C and SIGTERM stop after the current file, as "Отмена" does.
+    const std::atomic<bool>& Stop = CatchInterrupts();
+    // The card stays as it is from the scan to the last file: a restore waits.
+    const TCardLock Lock(Options.Path, TCardLock::Shared);
+    if (Lock.Busy()) {
+        std::cerr << CardBusyText(TCardLock::Shared) << '\n';
         return 1;
     }
-    return 0;
+    const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors, Stop);
+    for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';
+    if (Scan.End.Outcome == TScanOutcome::NotOpened || Scan.End.Outcome == TScanOutcome::CardBusy) {
+        std::cerr << "Карта не прочитана, архив не создан: " << Options.Path << '\n';
+        return 1;
+    }
+    if (Interrupted()) {
+        std::cerr << "Архив прерван, ничего не сохранено\n";
+        return InterruptedExitCode;
+    }
+
+    const TArchiveRequest Request{Options.Path, ArchiveCardName(Options.Path), Options.OutFolder, TodayText(), Fs};
+    const TArchiveResult Result = ArchiveCard(
+        Request, Scan.Rows, Scan.End, [](const std::string& Line) { std::cerr << Line << '\n'; }, {}, Stop);
+    if (Result.Folder.empty()) return 1;
+    std::cout << Result.Folder << '\n';
+    if (Result.Complete()) return 0;
+    for (const std::string& Line : Result.Shortcomings()) std::cerr << Line << '\n';
+    std::cerr << "Архив неполный: " << Result.Folder << '\n';
+    return Result.Cancelled ? InterruptedExitCode : 1;
 }
 
 } // namespace

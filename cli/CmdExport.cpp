@@ -1,5 +1,6 @@
 // zorsd-cli export: saves recordings of a card as WAV files named as the
 // window names them, byte for byte what the window's folder save writes.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "archive/SaveRecordings.h"
 #include "audio/Extract.h"
 #include "card/ChosenCard.h"
 #include "cli/CardRows.h"
@@ -15,6 +17,7 @@
 #include "store/RecordHeader.h"
 #include "support/File.h"
 #include "support/TemporaryFolder.h"
+#include "support/Interrupt.h"
 #include "support/Text.h"
 
 namespace zorsd::cli {
@@ -37,7 +40,9 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
         return 1;
     }
 
-    TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors);
+    // Ctrl+C and SIGTERM stop after the current file, as "Отмена" does.
+    const std::atomic<bool>& Stop = CatchInterrupts();
+    TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors, Stop);
     std::string FilterError;
     if (!SelectRows(*Options.Filter, Scan.Rows, FilterError)) {
         std::cerr << FilterError << '\n';
@@ -48,16 +53,30 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
         std::cerr << Line << '\n';
         Result = 1;
     }
+    if (Scan.End.Outcome == TScanOutcome::NotOpened || Scan.End.Outcome == TScanOutcome::CardBusy) {
+        std::cerr << "Карта не прочитана: " << Options.Path << '\n';
+        return 1;
+    }
+    if (!Scan.End.Whole() && !Stop.load()) std::cerr << "Список записей неполный: " << Scan.End.MissingText() << '\n';
 
     const std::set<int> Wanted(Options.Records.begin(), Options.Records.end());
     std::set<int> Found;
     const TDebugLog Log = [](const std::string& Line) { std::cerr << Line << '\n'; };
+    std::vector<std::string> Taken; // two recordings of one export never write one file
+    size_t Saved = 0;
+    const size_t Total =
+        Wanted.empty()
+            ? Scan.Rows.size()
+            : static_cast<size_t>(std::count_if(Scan.Rows.begin(), Scan.Rows.end(), [&](const TRecordRow& R) {
+                  return Wanted.count(R.Header.RecordNumber) != 0;
+              }));
     for (const TRecordRow& Row : Scan.Rows) {
         const TAudioRecordHeader& H = Row.Header;
+        if (Stop.load()) break;
         if (!Wanted.empty() && !Wanted.count(H.RecordNumber)) continue;
         Found.insert(H.RecordNumber);
         std::string SaveFileName;
-        switch (ExtractRecording(Options.Path, H, Work.Path(), Fs, Log, SaveFileName)) {
+        switch (ExtractRecording(Options.Path, Row, Work.Path(), Fs, Log, SaveFileName)) {
         case TExtractResult::Made: break;
         case TExtractResult::NoSound:
             // An empty slot is nothing to save; only one asked for by number fails.
@@ -76,10 +95,14 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
             std::cerr << "Запись " << H.RecordNumber << " не сохранена: не удалось записать рабочий файл\n";
             Result = 1;
             continue;
+        case TExtractResult::CardChanged:
+            std::cerr << "Запись " << H.RecordNumber << " не сохранена: карта изменилась\n";
+            Result = 1;
+            continue;
         }
         std::string Target = Options.OutFolder;
         if (Target.empty() || Target.back() != '/') Target += '/';
-        Target += SaveFileName;
+        Target += DistinctSaveName(SaveFileName, Row.Slot, Taken);
         std::string Refusal;
         if (!SaveRecordWav(Options.Path, Work.Path(), Target, Log, Refusal)) {
             if (Refusal.empty())
@@ -88,6 +111,11 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
             continue;
         }
         std::cout << Target << '\n';
+        ++Saved;
+    }
+    if (Stop.load()) {
+        std::cerr << "Сохранение прервано: сохранено файлов " << Saved << " из " << Total << '\n';
+        return InterruptedExitCode;
     }
     for (int Number : Wanted) {
         if (Found.count(Number)) continue;

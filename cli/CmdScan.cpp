@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "store/RecordHeader.h"
 #include "store/Zortime.h"
+#include "support/Interrupt.h"
 
 namespace zorsd::cli {
 
@@ -83,7 +84,11 @@ void PrintJson(const std::string& Path, const TCardChoice& Card, const TCardRows
                 {"found_count", Scan.Rows.size()}, // before the filter; "records" holds the rows it kept
                 {"used_share", SlotCount != 0 ? Json(UsedShare(Scan.Rows.size(), SlotCount)) : Json()},
                 {"used_share_text", SlotCount != 0 ? Json(UsedShareText(Scan.Rows.size(), SlotCount, Fs)) : Json()},
-                {"log", Scan.Log}};
+                {"log", Scan.Log},
+                // Whether "records" can be the whole card: false when the card could not be
+                // opened, or the scan ended before the last slot (the reason says which slots).
+                {"complete", Scan.End.Whole()},
+                {"reason", Scan.End.Whole() ? Json() : Json(Scan.End.MissingText())}};
     // The path comes from the user and need not be UTF-8.
     std::cout << Out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
@@ -100,8 +105,9 @@ int RunScanCommand(const TScanOptions& Options, const TFormatSettings& Fs) {
         return 1;
     }
 
-    const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors);
+    const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors, CatchInterrupts());
     const int32_t SlotCount = SlotCountOf(Card.TotalSectors);
+    const bool NothingRead = Scan.End.Outcome == TScanOutcome::NotOpened || Scan.End.Outcome == TScanOutcome::CardBusy;
     std::vector<TRecordRow> Shown = Scan.Rows;
     std::string Error;
     if (!SelectRows(*Options.Filter, Shown, Error)) {
@@ -111,12 +117,17 @@ int RunScanCommand(const TScanOptions& Options, const TFormatSettings& Fs) {
 
     if (Options.Json)
         PrintJson(Options.Path, Card, Scan, Shown, SlotCount, Fs);
-    else
+    else if (!NothingRead) // counts of a card that was never read would read as an empty card
         PrintText(Shown, Scan.Rows.size(), Options.Filter->Active(), SlotCount, Fs);
     // A card that could not be opened or read to its end is a failure, even
     // though the rows found so far are printed.
     for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';
-    return Scan.Log.empty() ? 0 : 1;
+    if (NothingRead)
+        std::cerr << "Карта не прочитана: " << Options.Path << '\n';
+    else if (!Scan.End.Whole())
+        std::cerr << "Список записей неполный: " << Scan.End.MissingText() << '\n';
+    if (Interrupted()) return InterruptedExitCode;
+    return Scan.Log.empty() && Scan.End.Whole() ? 0 : 1;
 }
 
 } // namespace

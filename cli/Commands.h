@@ -8,6 +8,9 @@
 
 namespace zorsd::cli {
 
+// A long command ended by Ctrl+C or SIGTERM after finishing its current file.
+inline constexpr int InterruptedExitCode = 130;
+
 struct TCliContext {
     int ExitCode = 0;
     TFormatSettings Fs; // the separators and month names of the process locale, as the window has them

@@ -443,7 +443,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
         const auto Errors = Rig->Dialogs.CallsOf("Error");
         QCOMPARE(Errors.size(), size_t{1});
-        QCOMPARE(Errors[0].Text, QString::fromStdString("Файл записи совпадает с картой: " + Named));
+        QCOMPARE(Errors[0].Text, QString::fromStdString("Сохранено файлов: 1 из 2, не сохранено: 1\n"
+                                                        "Файл записи совпадает с картой: " +
+                                                        Named));
         QVERIFY(ReadWholeFile(Named) == CardBefore);
         QCOMPARE(FilesIn(Folder).size(), 2);
     }

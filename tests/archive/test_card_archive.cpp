@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "card/CardLock.h"
+#include "store/Scan.h"
 #include "store/builder/CardImage.h"
 #include "tests/testkit/CardFixture.h"
+#include "tests/testkit/MachineSkip.h"
+#include "tests/testkit/SmallTmpfs.h"
 #include "tests/testkit/TempDir.h"
 
 namespace zorsd {
@@ -38,10 +41,17 @@ import csv, hashlib, json, os, sys
 folder, rows = sys.argv[1], int(sys.argv[2])
 with open(os.path.join(folder, 'index.csv'), encoding='utf-8-sig', newline='') as f:
     table = list(csv.reader(f, delimiter=';'))
-head, body = table[0], table[1:]
+head = table[0]
+body = [r for r in table[1:] if r[0].isdigit()]
+gaps = [r for r in table[1:] if not r[0].isdigit()]  # slots the scan never examined
 assert head[0] == 'Слот' and head[9] == 'SHA-256 секторов' and len(head) == 11, head
 assert len(body) == rows, (len(body), rows)
 index = json.load(open(os.path.join(folder, 'index.json'), encoding='utf-8'))
+scan = index['scan']
+assert scan['whole'] == (not gaps), (scan, gaps)
+for gap in gaps:
+    assert len(gap) == 11 and gap[0].split('–')[0] == str(scan['first_slot_not_examined']) and gap[10], gap
+    assert not index['complete']
 assert len(index['records']) == rows
 for row, rec in zip(body, index['records']):
     assert len(row) == 11, row
@@ -83,7 +93,8 @@ TEST(CardArchive, IsVerifiedBySha256sumAndReadByPython) {
     std::vector<size_t> Reported;
     const std::atomic<bool> Cancel{false};
     const TArchiveResult Result = ArchiveCard(
-        RequestFor(Card, Dir), Rows, {}, [&](const TArchiveProgress& P) { Reported.push_back(P.Done); }, Cancel);
+        RequestFor(Card, Dir), Rows, TScanEnd{}, {}, [&](const TArchiveProgress& P) { Reported.push_back(P.Done); },
+        Cancel);
 
     ASSERT_EQ(Result.Folder, Dir.File("archives/card 2026-12-13"));
     EXPECT_TRUE(Result.Complete()) << Result.FileSystemError;
@@ -99,7 +110,7 @@ TEST(CardArchive, IsVerifiedBySha256sumAndReadByPython) {
     EXPECT_EQ(fs::file_size(Result.Folder + "/card.zrs"), 32u * 512u);
 
     // A second archive of the same day gets a folder of its own.
-    const TArchiveResult Again = ArchiveCard(RequestFor(Card, Dir), Rows, {}, {}, Cancel);
+    const TArchiveResult Again = ArchiveCard(RequestFor(Card, Dir), Rows, TScanEnd{}, {}, {}, Cancel);
     EXPECT_EQ(Again.Folder, Dir.File("archives/card 2026-12-13 (2)"));
 }
 
@@ -109,12 +120,13 @@ TEST(CardArchive, UnreadableRecordingIsListedWithItsErrorAndNoFile) {
     const TCardRecording Good1 = FixtureRecording(1, 1, 4), Lost = FixtureRecording(2, 9, 4),
                          Good2 = FixtureRecording(3, 3, 4);
     const std::string Card =
-        testkit::TCardBuilder(3).Recording(Good1).Recording(Good2).CutAtSlot(5).Write(Dir.File("card.img"));
+        testkit::TCardBuilder(3).Recording(Good1).Recording(Lost).Recording(Good2).CutAtSlot(5).Write(
+            Dir.File("card.img"));
     std::vector<std::string> Log;
     const std::atomic<bool> Cancel{false};
     const TArchiveResult Result = ArchiveCard(
-        RequestFor(Card, Dir), RowsOf({Good1, Lost, Good2}), [&](const std::string& Line) { Log.push_back(Line); }, {},
-        Cancel);
+        RequestFor(Card, Dir), RowsOf({Good1, Lost, Good2}), TScanEnd{},
+        [&](const std::string& Line) { Log.push_back(Line); }, {}, Cancel);
 
     EXPECT_FALSE(Result.Complete());
     ASSERT_EQ(Result.Entries.size(), 3u);
@@ -139,7 +151,7 @@ TEST(CardArchive, CancelStopsAfterTheCurrentFileAndIndexesWhatWasWritten) {
     // Cancelled while the first recording is being written.
     const TArchiveResult Result = ArchiveCard(
         RequestFor(Card, Dir),
-        RowsOf({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4), FixtureRecording(3, 3, 4)}), {},
+        RowsOf({FixtureRecording(1, 1, 4), FixtureRecording(2, 2, 4), FixtureRecording(3, 3, 4)}), TScanEnd{}, {},
         [&](const TArchiveProgress& P) {
             if (P.Current == "Разговор 1") Cancel = true;
         },
@@ -166,7 +178,7 @@ TEST(CardArchive, KeepsARestoreOffTheCardWhileItRuns) {
     // A restore that comes between two files finds the card taken.
     bool RestoreBusy = false;
     TArchiveResult Result = ArchiveCard(
-        RequestFor(Card, Dir), Rows, {},
+        RequestFor(Card, Dir), Rows, TScanEnd{}, {},
         [&](const TArchiveProgress& P) {
             if (P.Current == "Разговор 2") RestoreBusy = TCardLock(Card, TCardLock::Exclusive).Busy();
         },
@@ -179,11 +191,88 @@ TEST(CardArchive, KeepsARestoreOffTheCardWhileItRuns) {
     ASSERT_FALSE(Restore.Busy());
     std::vector<std::string> Log;
     Result = ArchiveCard(
-        RequestFor(Card, Dir), Rows, [&Log](const std::string& Line) { Log.push_back(Line); }, {}, Cancel);
+        RequestFor(Card, Dir), Rows, TScanEnd{}, [&Log](const std::string& Line) { Log.push_back(Line); }, {}, Cancel);
     EXPECT_TRUE(Result.CardBusy);
     EXPECT_TRUE(Result.Folder.empty());
     EXPECT_EQ(Log, std::vector<std::string>{CardBusyText(TCardLock::Shared)});
     EXPECT_EQ(FilesIn(Dir.File("archives")).size(), 1u); // only the first archive's folder
+}
+
+// The rows and the end of a real scan of Card.
+struct TScanned : TScanListener {
+    std::vector<TRecordRow> Rows;
+    TScanEnd End;
+    int32_t Slot = 0;
+    void ShowScanProgress(int32_t Progress) override { Slot = Progress; }
+    void ShowScanMessage(const std::string&) override {}
+    void AddRecordRow(const uint8_t* Sector) override { Rows.push_back({Slot, ParseRecordHeader(Sector)}); }
+    void ShowScanStatistics() override {}
+    explicit TScanned(const std::string& Card, int32_t TotalSectors) {
+        const std::atomic<bool> Stop{false};
+        End = RunScan(Card, TotalSectors, *this, Stop);
+    }
+};
+
+// A list whose scan stopped at an unreadable header is not the card: every
+// recording of the list is archived, but the archive is incomplete and its
+// index names the slots never examined and why.
+TEST(CardArchive, ListThatIsNotTheWholeCardIsIncompleteAndSaysWhichSlotsAreMissing) {
+    TempDir Dir;
+    testkit::TCardBuilder Builder(3); // 10 slots
+    Builder.Recording(1).Recording(2).Recording(6).CutAtSlot(4);
+    const std::string Card = Builder.Write(Dir.File("card.img"));
+    const TScanned Scan(Card, Builder.TotalSectors());
+    ASSERT_EQ(Scan.Rows.size(), 2u);
+    ASSERT_EQ(Scan.End.Outcome, TScanOutcome::ReadError);
+
+    const std::atomic<bool> Cancel{false};
+    const TArchiveResult Result = ArchiveCard(RequestFor(Card, Dir), Scan.Rows, Scan.End, {}, {}, Cancel);
+    EXPECT_FALSE(Result.Complete());
+    EXPECT_EQ(Result.Entries.size(), 2u);
+    EXPECT_EQ(
+        Result.Shortcomings(),
+        std::vector<std::string>{
+            "список записей неполный: слоты 4–9 не просмотрены: Не удалось прочитать сектор 18752 (Запись 4) ..."});
+    const std::string Json = testkit::ReadWholeFile(Result.Folder + "/index.json");
+    EXPECT_NE(Json.find("\"complete\": false"), std::string::npos);
+    EXPECT_NE(Json.find("\"outcome\": \"read_error\""), std::string::npos) << Json;
+    EXPECT_NE(Json.find("\"first_slot_not_examined\": 4"), std::string::npos) << Json;
+    EXPECT_NE(testkit::ReadWholeFile(Result.Folder + "/index.csv")
+                  .find("4–9;;;;;;;;;;слоты 4–9 не просмотрены: Не удалось прочитать сектор 18752 (Запись 4) ...\r\n"),
+              std::string::npos);
+    EXPECT_EQ(CheckIndexWithPython(Result.Folder, 2, Dir), 0);
+    EXPECT_EQ(Shell("cd '" + Result.Folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
+}
+
+// Every file of the archive counts: when the disk fills up after the last WAV,
+// the index files that could not be written make the archive incomplete.
+TEST(CardArchive, IndexFilesThatDoNotFitMakeItIncomplete) {
+    TempDir Dir;
+    const std::string Card = testkit::TCardBuilder(3)
+                                 .Recording(FixtureRecording(1, 1, 40))
+                                 .Recording(FixtureRecording(2, 2, 40))
+                                 .Write(Dir.File("card.img"));
+    const testkit::SmallTmpfs Target(Dir.File("full"), 1 << 20);
+    if (!Target.Mounted()) ZORSD_MACHINE_SKIP() << "mounting a small tmpfs needs root";
+    TArchiveRequest Request = RequestFor(Card, Dir);
+    Request.ParentFolder = Target.Path();
+    const std::atomic<bool> Cancel{false};
+    std::vector<std::string> Log;
+    const TArchiveResult Result = ArchiveCard(
+        Request, RowsOf({FixtureRecording(1, 1, 40), FixtureRecording(2, 2, 40)}), TScanEnd{},
+        [&Log](const std::string& Line) { Log.push_back(Line); },
+        [&](const TArchiveProgress& P) {
+            if (P.Current.empty()) Target.FillLeaving(0); // every recording is written; the index comes next
+        },
+        Cancel);
+    EXPECT_EQ(Result.Entries.size(), 2u);
+    EXPECT_FALSE(Result.Entries[1].FileName.empty());
+    EXPECT_FALSE(Result.Complete());
+    ASSERT_EQ(Result.IndexErrors.size(), 3u);
+    EXPECT_EQ(Result.IndexErrors[0], "Ошибка записи в файл: " + Result.Folder + "/index.csv (No space left on device)");
+    EXPECT_EQ(Result.Shortcomings().back(), Result.IndexErrors.back());
+    EXPECT_FALSE(fs::exists(Result.Folder + "/index.json")) << "no index file is left half written";
+    EXPECT_FALSE(fs::exists(Result.Folder + "/index.csv"));
 }
 
 TEST(CardArchive, FolderNameStaysOneFolderInsideTheParent) {

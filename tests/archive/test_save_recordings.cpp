@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -26,7 +27,7 @@ using testkit::TempDir;
 
 struct TSaveRig {
     TempDir Dir;
-    std::vector<TAudioRecordHeader> Headers;
+    std::vector<TRecordRow> Rows;
     TSaveRecordingsRequest Request;
     std::vector<std::string> Log;
     std::vector<TArchiveProgress> Reports;
@@ -35,7 +36,7 @@ struct TSaveRig {
         testkit::TCardBuilder Card(3);
         for (const TCardRecording& R : Recordings) {
             Card.Recording(R);
-            Headers.push_back(R.Header);
+            Rows.push_back({static_cast<int32_t>(R.Slot), R.Header});
         }
         fs::create_directories(Dir.File("saved"));
         fs::create_directories(Dir.File("work"));
@@ -43,14 +44,14 @@ struct TSaveRig {
     }
     TSaveRecordingsResult Run(const std::atomic<bool>& Cancel, const std::function<void()>& OnReport = {}) {
         return SaveRecordings(
-            Request, Headers, [this](const std::string& Line) { Log.push_back(Line); },
+            Request, Rows, [this](const std::string& Line) { Log.push_back(Line); },
             [this, &OnReport](const TArchiveProgress& P) {
                 Reports.push_back(P);
                 if (OnReport) OnReport();
             },
             Cancel);
     }
-    std::string NameOf(size_t I) const { return MakeSaveFileName(Headers[I], Request.Fs); }
+    std::string NameOf(size_t I) const { return MakeSaveFileName(Rows[I].Header, Request.Fs); }
 };
 
 TEST(SaveRecordings, EachUnderItsSaveNameWithoutTouchingThePlayersFiles) {
@@ -105,16 +106,20 @@ TEST(SaveRecordings, FailuresAreWordedAndTheRestSaved) {
     EXPECT_EQ(Result.Failures, std::vector<std::string>{"Файл записи совпадает с картой: " + Named});
     EXPECT_EQ(testkit::ReadWholeFile(Named), CardBytes);
 
-    // A folder that is gone: each copy fails with the system's reason.
+    // A folder that is gone is said at once, before any recording is read.
     Rig.Request.Folder = Rig.Dir.File("gone");
+    Rig.Log.clear();
+    Rig.Reports.clear();
     Result = Rig.Run(Cancel);
+    EXPECT_TRUE(Result.FolderRefused);
     EXPECT_EQ(Result.Saved, 0u);
-    ASSERT_EQ(Result.Failures.size(), 2u);
-    const std::string Expected = "Ошибка записи в файл: " + Rig.Dir.File("gone") + "/" + Rig.NameOf(1) + " (";
-    EXPECT_EQ(Result.Failures[1].substr(0, Expected.size()), Expected);
-    EXPECT_EQ(Rig.Log.back(), Result.Failures[1]);
+    EXPECT_EQ(Result.Failures, std::vector<std::string>{"Нет доступа к папке: " + Rig.Dir.File("gone") +
+                                                        " (No such file or directory)"});
+    EXPECT_EQ(Rig.Log, Result.Failures);
+    EXPECT_TRUE(Rig.Reports.empty());
 
     // No work folder: nothing is tried.
+    Rig.Request.Folder = Rig.Dir.File("saved");
     Rig.Request.WorkParent = Rig.Dir.File("no-such-folder") + "/";
     Rig.Log.clear();
     Result = Rig.Run(Cancel);
@@ -122,6 +127,52 @@ TEST(SaveRecordings, FailuresAreWordedAndTheRestSaved) {
     EXPECT_EQ(Result.Saved, 0u);
     ASSERT_EQ(Rig.Log.size(), 1u);
     EXPECT_EQ(Rig.Log[0].rfind("Не удалось создать рабочую папку в " + Rig.Request.WorkParent, 0), 0u);
+}
+
+// Recordings that cannot be saved are failures of the save, each with its
+// reason, and the end counts them: a card cut short, a slot whose header
+// changed since the list was made (another card in the reader).
+TEST(SaveRecordings, RecordingsNotSavedAreCountedWithTheirReason) {
+    TempDir Dir;
+    const TCardRecording Good1 = FixtureRecording(1, 1, 4, "Один"), Lost = FixtureRecording(2, 9, 4, "Потерян"),
+                         Good3 = FixtureRecording(3, 3, 4, "Три"), Swapped = FixtureRecording(4, 4, 4, "Старая");
+    // Recording 9's audio lies past the end; slot 4 now holds another call.
+    testkit::TCardBuilder Card(3);
+    Card.Recording(Good1).Recording(Lost).Recording(Good3).Recording(FixtureRecording(4, 4, 4, "Новая")).CutAtSlot(5);
+    fs::create_directories(Dir.File("saved"));
+    const TSaveRecordingsRequest Request{Card.Write(Dir.File("card.img")), Dir.File("saved"), Dir.File(""),
+                                         TFormatSettings{}};
+    const std::vector<TRecordRow> Rows = {{1, Good1.Header}, {2, Lost.Header}, {3, Good3.Header}, {4, Swapped.Header}};
+    std::vector<std::string> Log;
+    const std::atomic<bool> Cancel{false};
+    const TSaveRecordingsResult Result = SaveRecordings(
+        Request, Rows, [&Log](const std::string& Line) { Log.push_back(Line); }, {}, Cancel);
+
+    EXPECT_EQ(Result.Saved, 2u);
+    EXPECT_EQ(Result.Failures, (std::vector<std::string>{"Запись 9 не сохранена: ошибка чтения с карты",
+                                                         "Запись 4 не сохранена: карта изменилась"}));
+    EXPECT_FALSE(Result.AllSaved());
+    EXPECT_EQ(SaveSummaryText(Result), "Сохранено файлов: 2 из 4, не сохранено: 2");
+    EXPECT_NE(std::find(Log.begin(), Log.end(), CardChangedText(Rows[3])), Log.end());
+    EXPECT_EQ(FilesIn(Dir.File("saved")), (std::set<std::string>{MakeSaveFileName(Good1.Header, TFormatSettings{}),
+                                                                 MakeSaveFileName(Good3.Header, TFormatSettings{})}));
+}
+
+// A card may hold several recordings with one number and the same texts:
+// within one save none of them replaces another.
+TEST(SaveRecordings, TwoRecordingsNeverWriteOneFile) {
+    TSaveRig Rig({FixtureRecording(1, 7, 4), FixtureRecording(2, 7, 4), FixtureRecording(3, 7, 4)});
+    const std::atomic<bool> Cancel{false};
+    const TSaveRecordingsResult Result = Rig.Run(Cancel);
+    EXPECT_EQ(Result.Saved, 3u);
+    EXPECT_TRUE(Result.AllSaved());
+    EXPECT_EQ(FilesIn(Rig.Dir.File("saved")),
+              (std::set<std::string>{"7_Адрес 14_07_00 25_Oct_2016.wav", "7_Адрес 14_07_00 25_Oct_2016 (слот 2).wav",
+                                     "7_Адрес 14_07_00 25_Oct_2016 (слот 3).wav"}));
+    // A file left by an earlier save is replaced, as a single save replaces it.
+    const TSaveRecordingsResult Again = Rig.Run(Cancel);
+    EXPECT_EQ(Again.Saved, 3u);
+    EXPECT_EQ(FilesIn(Rig.Dir.File("saved")).size(), 3u);
 }
 
 TEST(SaveRecordings, KeepsARestoreOffTheCardWhileItRuns) {

@@ -85,6 +85,33 @@ TEST_F(TExtractFixture, CopiesTheSectorsAndMakesTheWav) {
     }
 }
 
+// A row is extracted only while its slot still holds its header: a card
+// swapped in the reader (or rewritten) is never read under the old row.
+TEST_F(TExtractFixture, ARowWhoseSlotChangedIsNotExtracted) {
+    const TAudioRecordHeader Old = MakeRecordHeader(2, 3, Oct24_2016_140509, "5501", "12");
+    const TAudioRecordHeader New = MakeRecordHeader(2, 3, Oct24_2016_140509, "5502", "12");
+    MakeImage(2, {{2, New, Companded(3 * 512, 9)}});
+    WriteWholeFile(Work + "record.wav", "the previous row");
+
+    const TRecordRow Stale{2, Old};
+    EXPECT_EQ(ExtractRecording(Image, Stale, Work, TFormatSettings{}, Log, SaveName), TExtractResult::CardChanged);
+    EXPECT_EQ(LogLines,
+              std::vector<std::string>{
+                  "Карта изменилась: в слоте 2 уже не та запись, что в списке (Разговор 2). Прочитайте карту заново"});
+    EXPECT_EQ(CardChangedText(Stale), LogLines[0]);
+    EXPECT_EQ(SaveName, "");
+    EXPECT_FALSE(FileExists(Work + "record.wav")) << "nothing of another recording stays to be saved";
+    // The slot of the row counts, not the number: the same header found in another slot is not this row.
+    EXPECT_EQ(ExtractRecording(Image, TRecordRow{1, New}, Work, TFormatSettings{}, Log, SaveName),
+              TExtractResult::CardChanged);
+    // The row as it is on the card is extracted.
+    LogLines.clear();
+    EXPECT_EQ(ExtractRecording(Image, TRecordRow{2, New}, Work, TFormatSettings{}, Log, SaveName),
+              TExtractResult::Made);
+    EXPECT_TRUE(LogLines.empty());
+    EXPECT_EQ(SaveName, "2_5502 14_05_09 24_Oct_2016.wav");
+}
+
 // The audio is found through RecordNumber, not through the slot the header sits in.
 TEST_F(TExtractFixture, ReadsFromTheSlotThatRecordNumberNames) {
     const TAudioRecordHeader H = MakeRecordHeader(3, 1, 0, "x", "y");

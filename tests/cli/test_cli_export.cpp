@@ -95,6 +95,21 @@ TEST(CliExport, UnreadableAudioIsReportedAndTheRestSaved) {
     EXPECT_EQ(FilesIn(Dir.File("out")).size(), 1u);
 }
 
+// Recordings with one number and the same texts are kept apart, as the
+// archive keeps them: the later ones get their slot in the name.
+TEST(CliExport, TwoRecordingsNeverWriteOneFile) {
+    TempDir Dir;
+    TCardBuilder Card(3);
+    for (uint32_t Slot = 1; Slot <= 4; ++Slot) Card.Recording(FixtureRecording(Slot, 3, 2));
+    const auto R = RunCli({"export", Card.Write(Dir.File("card.img")), "--out", Dir.File("out")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const std::string Name = "3_Адрес 14_07_00 25_Oct_2016";
+    EXPECT_EQ(FilesIn(Dir.File("out")), (std::set<std::string>{Name + ".wav", Name + " (слот 2).wav",
+                                                               Name + " (слот 3).wav", Name + " (слот 4).wav"}));
+    EXPECT_EQ(R.Out, Dir.File("out/") + Name + ".wav\n" + Dir.File("out/") + Name + " (слот 2).wav\n" +
+                         Dir.File("out/") + Name + " (слот 3).wav\n" + Dir.File("out/") + Name + " (слот 4).wav\n");
+}
+
 // A recording without sound is nothing to save: the export of all recordings
 // skips it and says so; asked for by number, it is a failure.
 TEST(CliExport, EmptyRecordingIsSkippedUnlessAskedFor) {

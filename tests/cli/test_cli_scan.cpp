@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "card/CardLock.h"
 #include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/LoopDevice.h"
 #include "tests/cli/CliRun.h"
@@ -159,6 +160,31 @@ TEST(CliScan, UnreadableOrUnusableCardsFailWithAMessage) {
         EXPECT_EQ(R.Out, "") << C.Args[1];
         EXPECT_NE(R.Err.find(C.ErrPart), std::string::npos) << R.Err;
     }
+}
+
+// A card that could not be read is no empty card: no counts, the reason on
+// standard error; JSON says the list is not complete.
+TEST(CliScan, ACardNotReadIsNeverCountedAsAnEmptyCard) {
+    TempDir Dir;
+    const std::string Busy = TCardBuilder(3).Recording(1).Write(Dir.File("busy.img"));
+    // A restore holds the card for the whole wait: nothing is read.
+    const TCardLock Restore(Busy, TCardLock::Exclusive);
+    ASSERT_FALSE(Restore.Busy());
+    auto R = RunCli({"scan", Busy});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Out, "") << "no counts for a card that was not read";
+    EXPECT_NE(R.Err.find("Карта не прочитана: " + Busy + "\n"), std::string::npos) << R.Err;
+    R = RunCli({"scan", Busy, "--json"});
+    EXPECT_EQ(R.ExitCode, 1);
+    const json J = json::parse(R.Out);
+    EXPECT_EQ(J["complete"], false);
+    EXPECT_EQ(J["records"].size(), 0u);
+    EXPECT_EQ(J["reason"].get<std::string>().rfind("слоты 1–9 не просмотрены: SD карта занята", 0), 0u) << J["reason"];
+
+    // A whole card is complete.
+    R = RunCli({"scan", WriteSampleCard(Dir), "--json"});
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_EQ(json::parse(R.Out)["complete"], true);
 }
 
 TEST(CliScan, UsageErrors) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "card/CardLock.h"
 #include "store/builder/CardImage.h"
 #include "store/RecordHeader.h"
 #include "store/Scan.h"
@@ -167,6 +168,63 @@ TEST(Scan, TerminationIsNoticedBetweenSlots) {
     TJournalListener Before;
     RunScan(Path, Card.TotalSectors(), Before, Terminated); // already set: no slot is read
     EXPECT_EQ(Before.Events, (std::vector<std::string>{"progress -1", "statistics"}));
+}
+
+// A list knows whether it is the whole card: the end says how the scan ended
+// and which slots it never examined, and comes between the progress's end and
+// the statistics.
+TEST(Scan, SaysHowItEndedAndWhichSlotsWereNotExamined) {
+    TempDir Dir;
+    const std::string Whole = TCardBuilder(2).Recording(1).Recording(4).Write(Dir.File("whole.img"));
+    const std::string CutAt3 = TCardBuilder(2).Recording(1).Recording(4).CutAtSlot(3).Write(Dir.File("cut3.img"));
+    const std::string CutAt5 = TCardBuilder(2).Recording(1).CutAtSlot(5).Write(Dir.File("cut5.img"));
+    const std::string Busy = TCardBuilder(2).Recording(1).Write(Dir.File("busy.img"));
+    const int32_t Sectors = TCardBuilder(2).TotalSectors(); // 6 slots
+    struct TCase {
+        std::string Path;
+        int32_t StopAtSlot; // 0: never
+        TScanOutcome Outcome;
+        int32_t NextSlot;
+        std::string Missing;
+    };
+    const TCase Cases[] = {
+        {Whole, 0, TScanOutcome::Whole, 6, ""},
+        {CutAt3, 0, TScanOutcome::ReadError, 3,
+         "слоты 3–5 не просмотрены: Не удалось прочитать сектор 14064 (Запись 3) ..."},
+        {CutAt5, 0, TScanOutcome::ReadError, 5,
+         "слот 5 не просмотрен: Не удалось прочитать сектор 23440 (Запись 5) ..."},
+        {Whole, 2, TScanOutcome::Stopped, 3, "слоты 3–5 не просмотрены: просмотр прерван"},
+        {Dir.File("missing.img"), 0, TScanOutcome::NotOpened, 1,
+         "слоты 1–5 не просмотрены: Не удалось открыть диск для чтения... Причина: No such file or directory"},
+        {Busy, 0, TScanOutcome::CardBusy, 1, "слоты 1–5 не просмотрены: " + CardBusyText(TCardLock::Shared)},
+    };
+    const TCardLock Restore(Busy, TCardLock::Exclusive);
+    ASSERT_FALSE(Restore.Busy());
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Path + " stop at " + std::to_string(C.StopAtSlot));
+        struct TEndListener : TJournalListener {
+            std::vector<TScanEnd> Ends;
+            void ShowScanEnd(const TScanEnd& End) override {
+                Ends.push_back(End);
+                Events.push_back("end");
+            }
+        } L;
+        std::atomic<bool> Terminated{false};
+        L.OnProgress = [&](int32_t Slot) {
+            if (Slot == C.StopAtSlot) Terminated = true;
+        };
+        const TScanEnd End = RunScan(C.Path, Sectors, L, Terminated);
+        EXPECT_EQ(End.Outcome, C.Outcome);
+        EXPECT_EQ(End.Whole(), C.Outcome == TScanOutcome::Whole);
+        EXPECT_EQ(End.SlotCount, 6);
+        EXPECT_EQ(End.NextSlot, C.NextSlot);
+        EXPECT_EQ(End.MissingText(), C.Missing);
+        ASSERT_EQ(L.Ends.size(), 1u);
+        EXPECT_EQ(L.Ends[0].Outcome, End.Outcome);
+        ASSERT_GE(L.Events.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(L.Events.end() - 3, L.Events.end()),
+                  (std::vector<std::string>{"progress -1", "end", "statistics"}));
+    }
 }
 
 TEST(Scan, AFullCardListsEverySlot) {
