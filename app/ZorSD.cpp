@@ -4,11 +4,15 @@
 // window like "Выход" (app/CloseSignals.h).
 #include <QIcon>
 
+#include <iostream>
+
 #include "app/CloseSignals.h"
+#include "app/CommandLine.h"
 #include "app/Umain.h"
 #include "app/ZorApplication.h"
 
 int main(int argc, char* argv[]) {
+    if (const int Answered = zorsd::AnswerCommandLineOptions(argc, argv, std::cout); Answered >= 0) return Answered;
     zorsd::CatchCloseSignals();
     zorsd::TZorApplication App(argc, argv);
     // The installed menu entry and icon: the desktop shows them for the window.

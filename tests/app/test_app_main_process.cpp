@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <utility>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -37,7 +39,43 @@ private slots:
     void signalClosesLikeExit_data();
     void signalClosesLikeExit();
     void signalAtAnyMomentOfStartUpClosesCleanly();
+    void helpAndVersionAnswerWithoutAWindow();
 };
+
+// --help and --version answer on standard output with no display and make
+// nothing: no window, no work folder, no card named "--help". After "--" the
+// same word is a card's path again.
+void TestMainProcess::helpAndVersionAnswerWithoutAWindow() {
+    const QString Program = QCoreApplication::applicationDirPath() + "/../../app/zorsd";
+    QVERIFY2(QFileInfo(Program).isExecutable(), "the zorsd program is built with the tests");
+    TempDir Dir;
+    QProcessEnvironment Env;
+    Env.insert("PATH", qEnvironmentVariable("PATH"));
+    Env.insert("HOME", QString::fromStdString(Dir.File("home")));
+    Env.insert("XDG_DATA_HOME", QString::fromStdString(Dir.File("data")));
+    for (const auto& [Arguments, Expected] :
+         std::vector<std::pair<QStringList, QString>>{{{"--help"}, "Usage: zorsd [CARD...]\n"},
+                                                      {{"-h", "/dev/sdb"}, "Usage: zorsd [CARD...]\n"},
+                                                      {{"--version"}, "zorsd "}}) {
+        QProcess Zorsd;
+        Zorsd.setProcessEnvironment(Env); // no DISPLAY, no QT_QPA_PLATFORM: a window could not start
+        Zorsd.start(Program, Arguments);
+        QVERIFY(Zorsd.waitForFinished(30000));
+        const QString Out = QString::fromUtf8(Zorsd.readAllStandardOutput());
+        QVERIFY2(Zorsd.exitStatus() == QProcess::NormalExit && Zorsd.exitCode() == 0,
+                 qPrintable(Arguments.join(' ') + ": " + QString::fromUtf8(Zorsd.readAllStandardError())));
+        QVERIFY2(Out.startsWith(Expected), qPrintable(Out));
+        if (Arguments[0] == "--version")
+            QVERIFY2(QRegularExpression("^zorsd \\d+\\.\\d+(\\.\\d+)?\n$").match(Out).hasMatch(), qPrintable(Out));
+    }
+    QVERIFY2(!std::filesystem::exists(Dir.File("data/ZorSD")), "an answered option makes no work folder");
+    // After "--" the word is a path: the window would start, and with no display it cannot.
+    QProcess Zorsd;
+    Zorsd.setProcessEnvironment(Env);
+    Zorsd.start(Program, {"--", "--help"});
+    QVERIFY(Zorsd.waitForFinished(30000));
+    QVERIFY(!QString::fromUtf8(Zorsd.readAllStandardOutput()).startsWith("Usage"));
+}
 
 void TestMainProcess::signalClosesLikeExit_data() {
     QTest::addColumn<int>("Signal");
