@@ -82,17 +82,7 @@ void AddFilterOptions(CLI::App* Cmd, const std::shared_ptr<TFilterOptions>& Opti
 
 bool SelectRows(const TFilterOptions& Options, std::vector<TRecordRow>& Rows, std::string& Error) {
     TRecordFilter Filter;
-    Filter.Text = Options.Text;
-    Filter.MinDuration = Options.MinDuration;
-    Filter.MaxDuration = Options.MaxDuration;
-    if (!Options.From.empty() && !(Filter.From = ParseDeviceTime(Options.From, false))) {
-        Error = "Неверная дата --from: " + Options.From;
-        return false;
-    }
-    if (!Options.To.empty() && !(Filter.To = ParseDeviceTime(Options.To, true))) {
-        Error = "Неверная дата --to: " + Options.To;
-        return false;
-    }
+    if (!BuildFilter(Options, Filter, Error)) return false;
     Rows.erase(
         std::remove_if(Rows.begin(), Rows.end(), [&](const TRecordRow& R) { return !MatchesFilter(Filter, R.Header); }),
         Rows.end());
@@ -104,6 +94,22 @@ bool SelectRows(const TFilterOptions& Options, std::vector<TRecordRow>& Rows, st
                     : Key == "duration" ? TSortKey::Duration
                                         : TSortKey::Number,
                     Descending);
+    }
+    return true;
+}
+
+bool BuildFilter(const TFilterOptions& Options, TRecordFilter& Filter, std::string& Error) {
+    Filter = TRecordFilter{};
+    Filter.Text = Options.Text;
+    Filter.MinDuration = Options.MinDuration;
+    Filter.MaxDuration = Options.MaxDuration;
+    if (!Options.From.empty() && !(Filter.From = ParseDeviceTime(Options.From, false))) {
+        Error = "Неверная дата --from: " + Options.From;
+        return false;
+    }
+    if (!Options.To.empty() && !(Filter.To = ParseDeviceTime(Options.To, true))) {
+        Error = "Неверная дата --to: " + Options.To;
+        return false;
     }
     return true;
 }

@@ -43,5 +43,7 @@ void AddFilterOptions(CLI::App* Cmd, const std::shared_ptr<TFilterOptions>& Opti
 // The rows kept by the filter, in the order asked for; false with Error for
 // a date or a sort key that cannot be read.
 bool SelectRows(const TFilterOptions& Options, std::vector<TRecordRow>& Rows, std::string& Error);
+// The filter of the options alone; false with Error for a date that cannot be read.
+bool BuildFilter(const TFilterOptions& Options, TRecordFilter& Filter, std::string& Error);
 
 } // namespace zorsd::cli

@@ -38,62 +38,152 @@ double UsedShare(size_t Rows, int32_t SlotCount) {
     return Value;
 }
 
-void PrintText(const std::vector<TRecordRow>& Shown, size_t Found, bool Filtered, int32_t SlotCount,
-               const TFormatSettings& Fs) {
-    for (const TRecordRow& R : Shown) {
-        const TAudioRecordHeader& H = R.Header;
-        std::cout << RecordCaption(H) << '\t' << AddressText(H) << '\t' << ConsoleText(H) << '\t'
-                  << StartTimeText(H, Fs) << '\t' << DurationText(H, Fs) << '\t' << SizeText(H) << '\n';
-    }
-    // With a filter the count reads as the window's status bar then does: "Записей: 12 из 340".
-    std::cout << "Записей: " << Shown.size();
-    if (Filtered) std::cout << " из " << Found;
-    std::cout << '\n' << "Всего записей: " << SlotCount << '\n';
-    if (SlotCount != 0) std::cout << "Использовано: " << UsedShareText(Found, SlotCount, Fs) << '\n';
+using Json = nlohmann::ordered_json;
+
+std::string TextLine(const TAudioRecordHeader& H, const TFormatSettings& Fs) {
+    return RecordCaption(H) + '\t' + AddressText(H) + '\t' + ConsoleText(H) + '\t' + StartTimeText(H, Fs) + '\t' +
+           DurationText(H, Fs) + '\t' + SizeText(H) + '\n';
 }
 
-void PrintJson(const std::string& Path, const TCardChoice& Card, const TCardRows& Scan,
-               const std::vector<TRecordRow>& Shown, int32_t SlotCount, const TFormatSettings& Fs) {
-    using Json = nlohmann::ordered_json;
-    Json Records = Json::array();
-    for (const TRecordRow& R : Shown) {
-        const TAudioRecordHeader& H = R.Header;
-        Records.push_back({{"slot", R.Slot},
-                           {"number", H.RecordNumber},
-                           {"caption", RecordCaption(H)},
-                           {"address", AddressText(H)},
-                           {"console", ConsoleText(H)},
-                           {"start_time", FormatDateTimeIso(DeviceTimeToDateTime(H.StartTime))},
-                           {"start_time_text", StartTimeText(H, Fs)},
-                           {"duration_seconds", RecordSeconds(H)},
-                           {"duration_text", DurationText(H, Fs)},
-                           {"size_kb", 2 * H.SectorCount}, // the number the size text shows
-                           {"size_text", SizeText(H)},
-                           {"sector_count", H.SectorCount}});
-    }
-    const DISK_GEOMETRY& G = Card.Geometry;
-    Json Out = {{"path", Path},
-                {"geometry",
-                 {{"cylinders", G.Cylinders},
-                  {"tracks_per_cylinder", G.TracksPerCylinder},
-                  {"sectors_per_track", G.SectorsPerTrack},
-                  {"bytes_per_sector", G.BytesPerSector}}},
-                {"total_sectors", Card.TotalSectors},
-                {"slot_count", SlotCount},
-                {"records", Records},
-                {"found_count", Scan.Rows.size()}, // before the filter; "records" holds the rows it kept
-                {"used_share", SlotCount != 0 ? Json(UsedShare(Scan.Rows.size(), SlotCount)) : Json()},
-                {"used_share_text", SlotCount != 0 ? Json(UsedShareText(Scan.Rows.size(), SlotCount, Fs)) : Json()},
-                {"log", Scan.Log},
-                // Whether "records" can be the whole card: false when the card could not be
-                // opened, or the scan ended before the last slot (the reason says which slots).
-                {"complete", Scan.End.Whole()},
-                {"reason", Scan.End.Whole() ? Json() : Json(Scan.End.MissingText())}};
-    // The path comes from the user and need not be UTF-8.
-    std::cout << Out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+Json RecordJson(const TRecordRow& R, const TFormatSettings& Fs) {
+    const TAudioRecordHeader& H = R.Header;
+    return {{"slot", R.Slot},
+            {"number", H.RecordNumber},
+            {"caption", RecordCaption(H)},
+            {"address", AddressText(H)},
+            {"console", ConsoleText(H)},
+            {"start_time", FormatDateTimeIso(DeviceTimeToDateTime(H.StartTime))},
+            {"start_time_text", StartTimeText(H, Fs)},
+            {"duration_seconds", RecordSeconds(H)},
+            {"duration_text", DurationText(H, Fs)},
+            {"size_kb", 2 * H.SectorCount}, // the number the size text shows
+            {"size_text", SizeText(H)},
+            {"sector_count", H.SectorCount}};
 }
+
+// A value as it stands Depth levels deep in a pretty-printed object (two
+// blanks a level); the path comes from the user and need not be UTF-8.
+std::string Indented(const Json& Value, int Depth) {
+    const std::string Text = Value.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string Out;
+    for (char C : Text) {
+        Out += C;
+        if (C == '\n') Out.append(static_cast<size_t>(2 * Depth), ' ');
+    }
+    return Out;
+}
+
+std::string Member(const std::string& Key, const Json& Value) {
+    return "  " + Json(Key).dump() + ": " + Indented(Value, 1);
+}
+
+// The output as the scan goes: each kept row is written as soon as it is
+// found, so that memory stays flat however many recordings the card holds.
+// With --sort the kept rows wait for the end and are written in order. The
+// JSON is the same text as one pretty-printed object would be.
+class TScanPrinter : public TScanListener {
+public:
+    TScanPrinter(const TScanOptions& Options, const TRecordFilter& Filter, const TFormatSettings& Fs)
+        : FOptions(Options), FFilter(Filter), FFs(Fs), FSorted(!Options.Filter->Sort.empty()) {}
+
+    void Begin(const TCardChoice& Card) {
+        if (!FOptions.Json) return;
+        const DISK_GEOMETRY& G = Card.Geometry;
+        std::cout << "{\n"
+                  << Member("path", FOptions.Path) << ",\n"
+                  << Member("geometry", {{"cylinders", G.Cylinders},
+                                         {"tracks_per_cylinder", G.TracksPerCylinder},
+                                         {"sectors_per_track", G.SectorsPerTrack},
+                                         {"bytes_per_sector", G.BytesPerSector}})
+                  << ",\n"
+                  << Member("total_sectors", Card.TotalSectors) << ",\n"
+                  << Member("slot_count", SlotCountOf(Card.TotalSectors)) << ",\n"
+                  << "  \"records\": [";
+    }
+
+    void ShowScanProgress(int32_t Progress) override {
+        if (Progress >= 0) FSlot = Progress;
+    }
+    void ShowScanMessage(const std::string& Message) override { FLog.push_back(Message); }
+    void AddRecordRow(const uint8_t* SectorBuffer) override {
+        ++FFound;
+        const TRecordRow Row{FSlot, ParseRecordHeader(SectorBuffer)};
+        if (!MatchesFilter(FFilter, Row.Header)) return;
+        if (FSorted)
+            FKept.push_back(Row);
+        else
+            Write(Row);
+    }
+    void ShowScanEnd(const TScanEnd& End) override { FEnd = End; }
+    void ShowScanStatistics() override {}
+
+    // The rest, after the scan; returns the exit status.
+    int End(int32_t SlotCount) {
+        if (FSorted) {
+            std::string Unused;
+            SelectRows(*FOptions.Filter, FKept, Unused); // every kept row passes again; this sorts them
+            for (const TRecordRow& Row : FKept) Write(Row);
+        }
+        const bool NothingRead = FEnd.Outcome == TScanOutcome::NotOpened || FEnd.Outcome == TScanOutcome::CardBusy;
+        if (FOptions.Json) {
+            std::cout << (FWritten == 0 ? "]" : "\n  ]") << ",\n"
+                      << Member("found_count", FFound) << ",\n" // before the filter; "records" holds the rows it kept
+                      << Member("used_share", SlotCount != 0 ? Json(UsedShare(FFound, SlotCount)) : Json()) << ",\n"
+                      << Member("used_share_text",
+                                SlotCount != 0 ? Json(UsedShareText(FFound, SlotCount, FFs)) : Json())
+                      << ",\n"
+                      << Member("log", FLog)
+                      << ",\n"
+                      // Whether "records" can be the whole card: false when the card could not be
+                      // opened, or the scan ended before the last slot (the reason says which slots).
+                      << Member("complete", FEnd.Whole()) << ",\n"
+                      << Member("reason", FEnd.Whole() ? Json() : Json(FEnd.MissingText())) << "\n}\n";
+        } else if (!NothingRead) { // counts of a card that was never read would read as an empty card
+            // With a filter the count reads as the window's status bar then does: "Записей: 12 из 340".
+            std::cout << "Записей: " << FWritten;
+            if (FOptions.Filter->Active()) std::cout << " из " << FFound;
+            std::cout << '\n' << "Всего записей: " << SlotCount << '\n';
+            if (SlotCount != 0) std::cout << "Использовано: " << UsedShareText(FFound, SlotCount, FFs) << '\n';
+        }
+        std::cout.flush();
+        // A card that could not be opened or read to its end is a failure, even
+        // though the rows found so far are printed.
+        for (const std::string& Line : FLog) std::cerr << Line << '\n';
+        if (NothingRead)
+            std::cerr << "Карта не прочитана: " << FOptions.Path << '\n';
+        else if (!FEnd.Whole())
+            std::cerr << "Список записей неполный: " << FEnd.MissingText() << '\n';
+        if (Interrupted()) return InterruptedExitCode;
+        return FLog.empty() && FEnd.Whole() ? 0 : 1;
+    }
+
+private:
+    void Write(const TRecordRow& Row) {
+        if (FOptions.Json)
+            std::cout << (FWritten == 0 ? "\n    " : ",\n    ") << Indented(RecordJson(Row, FFs), 2);
+        else
+            std::cout << TextLine(Row.Header, FFs);
+        ++FWritten;
+    }
+
+    const TScanOptions& FOptions;
+    const TRecordFilter& FFilter;
+    const TFormatSettings& FFs;
+    const bool FSorted;
+    int32_t FSlot = 0;
+    size_t FFound = 0, FWritten = 0;
+    std::vector<TRecordRow> FKept; // with --sort only
+    std::vector<std::string> FLog;
+    TScanEnd FEnd;
+};
 
 int RunScanCommand(const TScanOptions& Options, const TFormatSettings& Fs) {
+    TRecordFilter Filter;
+    std::string Error;
+    if (!BuildFilter(*Options.Filter, Filter, Error)) {
+        std::cerr << Error << '\n';
+        return 2;
+    }
     const TCardChoice Card = ChooseCard(Options.Path, Fs);
     if (!Card.GeometryRead) {
         for (const std::string& Line : Card.Log) std::cerr << Line << '\n';
@@ -104,30 +194,10 @@ int RunScanCommand(const TScanOptions& Options, const TFormatSettings& Fs) {
                   << ", " << Card.LabelDiskSize << ")\n";
         return 1;
     }
-
-    const TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors, CatchInterrupts());
-    const int32_t SlotCount = SlotCountOf(Card.TotalSectors);
-    const bool NothingRead = Scan.End.Outcome == TScanOutcome::NotOpened || Scan.End.Outcome == TScanOutcome::CardBusy;
-    std::vector<TRecordRow> Shown = Scan.Rows;
-    std::string Error;
-    if (!SelectRows(*Options.Filter, Shown, Error)) {
-        std::cerr << Error << '\n';
-        return 2;
-    }
-
-    if (Options.Json)
-        PrintJson(Options.Path, Card, Scan, Shown, SlotCount, Fs);
-    else if (!NothingRead) // counts of a card that was never read would read as an empty card
-        PrintText(Shown, Scan.Rows.size(), Options.Filter->Active(), SlotCount, Fs);
-    // A card that could not be opened or read to its end is a failure, even
-    // though the rows found so far are printed.
-    for (const std::string& Line : Scan.Log) std::cerr << Line << '\n';
-    if (NothingRead)
-        std::cerr << "Карта не прочитана: " << Options.Path << '\n';
-    else if (!Scan.End.Whole())
-        std::cerr << "Список записей неполный: " << Scan.End.MissingText() << '\n';
-    if (Interrupted()) return InterruptedExitCode;
-    return Scan.Log.empty() && Scan.End.Whole() ? 0 : 1;
+    TScanPrinter Printer(Options, Filter, Fs);
+    Printer.Begin(Card);
+    RunScan(Options.Path, Card.TotalSectors, Printer, CatchInterrupts());
+    return Printer.End(SlotCountOf(Card.TotalSectors));
 }
 
 } // namespace

@@ -67,6 +67,26 @@ TEST(CliScan, JsonDescribesTheCardAndEveryRecording) {
     for (size_t i = 0; i < Expected.size(); ++i) EXPECT_EQ(Out["records"][i], Expected[i]) << "record " << i;
 }
 
+// The records are written as the scan finds them, yet the output is the text
+// of one pretty-printed object: with rows, with none kept, and sorted.
+TEST(CliScan, StreamedJsonIsOnePrettyPrintedObject) {
+    TempDir Dir;
+    const std::string Path = WriteSampleCard(Dir);
+    for (const std::vector<std::string>& Args : {std::vector<std::string>{"scan", Path, "--json"},
+                                                 {"scan", Path, "--json", "--text", "nobody"},
+                                                 {"scan", Path, "--json", "--sort", "-start"},
+                                                 {"scan", TCardBuilder(1).Write(Dir.File("empty.img")), "--json"}}) {
+        const auto R = RunCli(Args);
+        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+        EXPECT_EQ(R.Out, nlohmann::ordered_json::parse(R.Out).dump(2) + "\n") << Args.back();
+    }
+    const auto Sorted = RunCli({"scan", Path, "--json", "--sort", "-start"});
+    std::vector<int> Slots;
+    const json SortedOut = json::parse(Sorted.Out);
+    for (const auto& Record : SortedOut["records"]) Slots.push_back(Record["slot"]);
+    EXPECT_EQ(Slots, (std::vector<int>{5, 2, 4}));
+}
+
 TEST(CliScan, TextShowsTheRowsAsTheListDoes) {
     TempDir Dir;
     const auto R = RunCli({"scan", WriteSampleCard(Dir)});
