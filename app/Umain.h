@@ -221,6 +221,11 @@ private:
     // While a scan adds rows, the list is painted by this timer a few times
     // a second instead of once per row.
     QTimer* FListPaintTimer = nullptr;
+    // The scan's bar and counts follow at the screen's pace (UmainScan.cpp).
+    QTimer* FScanPaceTimer = nullptr;
+    bool FScanSlotShown = true, FScanCountShown = true;
+    void FollowScanAtScreenPace();
+    void ShowScanState();
 
     // The parts and the window's own controls.
     TDrivePanel* FPanelTop = nullptr;

@@ -28,6 +28,8 @@ void TFormMainSd::ButtonFindSDClick() {
 void TFormMainSd::ResetRecordView() {
     OpenPlayerFile(QString());
     StopScan(true);
+    FScanSlotShown = FScanCountShown = true;
+    if (FScanPaceTimer) FScanPaceTimer->stop();
     FListScanEnd = ScanNotFinished();
     HoldListPainting(false);
     FListView1->Clear();
@@ -46,8 +48,8 @@ void TFormMainSd::ScanAddRecordRow(const uint8_t* SectorBuffer) {
                         QString::fromStdString(DurationText(H, FormatSettings)), QString::fromStdString(SizeText(H))};
     // One appendRow of the whole row: one change of the view per recording.
     FListView1->AddRow(QString::fromStdString(RecordCaption(H)), SectorBuffer, Columns, FScanSlot);
-    ShowRecordCount();
-    FStatusPanels[1]->setText(QStringLiteral("Всего записей: %1").arg(SlotCountOf(TotalSectors)));
+    FScanCountShown = false;
+    FollowScanAtScreenPace();
 }
 
 // "Записей: 340", or with a filter "Записей: 12 из 340".
@@ -63,11 +65,36 @@ void TFormMainSd::ScanShowMessage(const std::string& Message) { AddDebugLine(Mes
 void TFormMainSd::ScanShowProgress(int32_t Progress) {
     if (Progress >= 0) {
         FScanSlot = Progress;
-        FPanelTop->SetProgress(Progress);
+        FScanSlotShown = false;
+        FollowScanAtScreenPace();
     } else {
+        ShowScanState(); // the last count before the end steps
+        if (FScanPaceTimer) FScanPaceTimer->stop();
         FPanelTop->StopProgress();
         HoldListPainting(false);
     }
+}
+
+// Each slot and each row of a scan is a call the worker waits for; painting
+// the bar and the counts in every call made the worker wait for the screen
+// thousands of times. They follow at the screen's pace instead: the latest
+// slot and count are shown by a timer, a few dozen times a second.
+void TFormMainSd::FollowScanAtScreenPace() {
+    if (!FScanPaceTimer) {
+        FScanPaceTimer = new QTimer(this);
+        FScanPaceTimer->setInterval(16);
+        connect(FScanPaceTimer, &QTimer::timeout, this, [this] { ShowScanState(); });
+    }
+    if (!FScanPaceTimer->isActive()) FScanPaceTimer->start();
+}
+
+void TFormMainSd::ShowScanState() {
+    if (!FScanSlotShown) FPanelTop->SetProgress(FScanSlot);
+    if (!FScanCountShown) {
+        ShowRecordCount();
+        FStatusPanels[1]->setText(QStringLiteral("Всего записей: %1").arg(SlotCountOf(TotalSectors)));
+    }
+    FScanSlotShown = FScanCountShown = true;
 }
 
 // A busy card lists thousands of rows; painting the list after each one

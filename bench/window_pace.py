@@ -1,0 +1,86 @@
+"""Times the window against the CLI on the same cards, run in turns.
+
+The window is the real program (offscreen), started on the card image; it
+scans, selects the first row and prepares it, which writes sdrecord.raw into
+its work folder: the time from its start until that file appears is what a
+person waits for. The CLI's time is `zorsd-cli scan CARD` to the end.
+"""
+import os
+import resource
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD, RUNS = sys.argv[1], int(sys.argv[2])
+CLI = os.path.join(BUILD, "cli", "zorsd-cli")
+WINDOW = os.path.join(BUILD, "app", "zorsd")
+MAKER = os.path.join(BUILD, "bench", "make_bench_card")
+
+
+def cpu_of_children():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+CPU = {"cli": [], "window": []}
+
+
+def time_cli(card):
+    cpu = cpu_of_children()
+    start = time.perf_counter()
+    subprocess.run([CLI, "scan", card], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    elapsed = time.perf_counter() - start
+    CPU["cli"].append(cpu_of_children() - cpu)
+    return elapsed
+
+
+def time_window(card, work):
+    data = os.path.join(work, "data")
+    subprocess.run(["rm", "-rf", data], check=True)
+    env = dict(os.environ, XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen")
+    prepared = os.path.join(data, "ZorSD", "sdrecord.raw")
+    cpu = cpu_of_children()
+    start = time.perf_counter()
+    proc = subprocess.Popen([WINDOW, card], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not os.path.exists(prepared):
+        if proc.poll() is not None:
+            raise SystemExit("the window ended before it prepared a row")
+        time.sleep(0.001)
+    elapsed = time.perf_counter() - start
+    proc.send_signal(signal.SIGTERM)
+    proc.wait(timeout=60)
+    CPU["window"].append(cpu_of_children() - cpu)  # up to its end, which adds the close
+    return elapsed
+
+
+def compare(name, card, work, runs):
+    CPU["cli"].clear()
+    CPU["window"].clear()
+    cli, window = [], []
+    for _ in range(runs):
+        cli.append(time_cli(card))
+        window.append(time_window(card, work))
+    ratios = sorted(w / c for w, c in zip(window, cli))
+    print(f"{name}: CLI {statistics.median(cli):.3f} s, window {statistics.median(window):.3f} s, "
+          f"ratio median {statistics.median(ratios):.2f} (min {ratios[0]:.2f}, max {ratios[-1]:.2f}; {runs} runs); "
+          f"CPU: CLI {statistics.median(CPU['cli']):.3f} s, window {statistics.median(CPU['window']):.3f} s",
+          flush=True)
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="zorsd-bench-") as work:
+        full = os.path.join(work, "full.img")
+        some = os.path.join(work, "card1000.img")
+        subprocess.run([MAKER, full, "full", "0"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([MAKER, some, "1000", "4"], check=True, stdout=subprocess.DEVNULL)
+        compare("full 32 GB image (every slot used)", full, work, RUNS)
+        compare("32 GB image, 1,000 recordings", some, work, RUNS)
+        slow = os.environ.get("ZORSD_BENCH_SLOW_CARD")  # a device that answers reads late, e.g. a FUSE loop device
+        if slow:
+            compare(f"slow card {slow}", slow, work, max(1, RUNS // 2))
+
+
+main()
