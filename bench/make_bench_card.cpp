@@ -1,8 +1,8 @@
 // Writes the card images the benchmarks read: a 32 GB card (3,880 cylinders)
 // with RECORDINGS recordings spread over its slots, or with every slot used
 // ("full"). Headers only, plus AUDIO sectors of sound each: the image stays
-// sparse however large the card.
-//   make_bench_card PATH [RECORDINGS|full] [AUDIO]
+// sparse however large the card. CYLINDERS makes another size.
+//   make_bench_card PATH [RECORDINGS|full] [AUDIO] [CYLINDERS]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,13 +13,14 @@
 int main(int Argc, char** Argv) {
     using namespace zorsd;
     if (Argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH [RECORDINGS|full] [AUDIO]\n", Argv[0]);
+        std::fprintf(stderr, "usage: %s PATH [RECORDINGS|full] [AUDIO] [CYLINDERS]\n", Argv[0]);
         return 2;
     }
     const std::string Path = Argv[1];
     const std::string Count = Argc > 2 ? Argv[2] : "1000";
     const int Audio = Argc > 3 ? std::atoi(Argv[3]) : 4;
-    testkit::TCardBuilder Builder(3880); // 62,332,200 sectors: a 32 GB SDHC card
+    const uint32_t Cylinders = Argc > 4 ? static_cast<uint32_t>(std::atoi(Argv[4])) : 3880; // 3880: a 32 GB card
+    testkit::TCardBuilder Builder(Cylinders);
     const int32_t Slots = SlotCountOf(Builder.TotalSectors());
     const int Recordings = Count == "full" ? Slots - 1 : std::atoi(Count.c_str());
     for (int I = 0; I < Recordings; ++I) {

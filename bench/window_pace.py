@@ -70,6 +70,31 @@ def compare(name, card, work, runs):
           flush=True)
 
 
+class SlowCard:
+    """The card behind a loop device whose every read waits DelayMs (root, FUSE):
+    tests/testkit/misbehaving_card.py serves the image, losetup attaches it."""
+
+    def __init__(self, image, work, delay_ms):
+        self.mount = os.path.join(work, "fuse")
+        os.makedirs(self.mount, exist_ok=True)
+        self.server = subprocess.Popen(["/usr/bin/python3", "tests/testkit/misbehaving_card.py", self.mount, image])
+        served = os.path.join(self.mount, "card.img")
+        for _ in range(1000):
+            if os.path.exists(served):
+                break
+            time.sleep(0.01)
+        with open(os.path.join(self.mount, "control"), "w") as control:
+            control.write(f"delay {delay_ms}")
+        self.path = subprocess.run(["losetup", "-r", "--find", "--show", served], check=True,
+                                   capture_output=True, text=True).stdout.strip()
+
+    def close(self):
+        subprocess.run(["losetup", "-d", self.path], check=False)
+        subprocess.run(["umount", "-l", self.mount], check=False)
+        self.server.terminate()
+        self.server.wait()
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="zorsd-bench-") as work:
         full = os.path.join(work, "full.img")
@@ -78,9 +103,17 @@ def main():
         subprocess.run([MAKER, some, "1000", "4"], check=True, stdout=subprocess.DEVNULL)
         compare("full 32 GB image (every slot used)", full, work, RUNS)
         compare("32 GB image, 1,000 recordings", some, work, RUNS)
-        slow = os.environ.get("ZORSD_BENCH_SLOW_CARD")  # a device that answers reads late, e.g. a FUSE loop device
-        if slow:
-            compare(f"slow card {slow}", slow, work, max(1, RUNS // 2))
+        if os.geteuid() == 0:
+            # A 4 GB card through a reader that answers each read 1 ms late.
+            small = os.path.join(work, "card4g.img")
+            subprocess.run([MAKER, small, "100", "4", "500"], check=True, stdout=subprocess.DEVNULL)
+            slow = SlowCard(small, work, 1)
+            try:
+                compare("slow card (4 GB, 100 recordings, 1 ms a read)", slow.path, work, max(1, RUNS // 2))
+            finally:
+                slow.close()
+        else:
+            print("slow card: needs root (a loop device over a FUSE file)")
 
 
 main()
