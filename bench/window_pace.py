@@ -18,6 +18,7 @@ BUILD, RUNS = sys.argv[1], int(sys.argv[2])
 CLI = os.path.join(BUILD, "cli", "zorsd-cli")
 WINDOW = os.path.join(BUILD, "app", "zorsd")
 MAKER = os.path.join(BUILD, "bench", "make_bench_card")
+BARE = os.path.join(BUILD, "bench", "bare_scan_reads")
 
 
 def cpu_of_children():
@@ -70,6 +71,22 @@ def compare(name, card, work, runs):
           flush=True)
 
 
+def json_against_bare_reads(card, runs):
+    """`scan --json` against a bare program of the same reads, in turns."""
+    def run(cmd):
+        start = time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        return time.perf_counter() - start
+    bare, json_scan = [], []
+    for _ in range(runs):
+        bare.append(run([BARE, card]))
+        json_scan.append(run([CLI, "scan", "--json", card]))
+    ratios = sorted(j / b for j, b in zip(json_scan, bare))
+    print(f"scan --json of the 1,000-recording card: {statistics.median(json_scan) * 1000:.1f} ms, bare reads "
+          f"{statistics.median(bare) * 1000:.1f} ms, ratio median {statistics.median(ratios):.2f} "
+          f"(min {ratios[0]:.2f}, max {ratios[-1]:.2f}; {runs} runs)", flush=True)
+
+
 class SlowCard:
     """The card behind a loop device whose every read waits DelayMs (root, FUSE):
     tests/testkit/misbehaving_card.py serves the image, losetup attaches it."""
@@ -103,6 +120,7 @@ def main():
         subprocess.run([MAKER, some, "1000", "4"], check=True, stdout=subprocess.DEVNULL)
         compare("full 32 GB image (every slot used)", full, work, RUNS)
         compare("32 GB image, 1,000 recordings", some, work, RUNS)
+        json_against_bare_reads(some, max(10, RUNS * 6))
         if os.geteuid() == 0:
             # A 4 GB card through a reader that answers each read 1 ms late.
             small = os.path.join(work, "card4g.img")
