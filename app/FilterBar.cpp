@@ -32,7 +32,7 @@ std::optional<double> SecondsOf(const QString& Text, bool& Bad) {
     return V;
 }
 
-std::optional<uint32_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad) {
+std::optional<uint64_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad) {
     const QString T = Text.trimmed();
     if (T.isEmpty()) return std::nullopt;
     auto Time = ParseDeviceTime(T.toStdString(), EndOfDay);
