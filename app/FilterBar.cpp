@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QToolButton>
 
 namespace zorsd {
@@ -40,8 +41,12 @@ std::optional<uint64_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad) {
     return Time;
 }
 
+// Only the base colour is set, so the field keeps following the skin; a
+// style sheet, once set and taken off, left the field in a smaller font.
 void Mark(QLineEdit* Edit, bool Bad) {
-    Edit->setStyleSheet(Bad ? QStringLiteral("QLineEdit { background: #ffd7d7; }") : QString());
+    QPalette Marked;
+    if (Bad) Marked.setColor(QPalette::Base, QColor(0xff, 0xd7, 0xd7));
+    Edit->setPalette(Marked);
 }
 
 } // namespace
@@ -71,7 +76,9 @@ TFilterBar::TFilterBar(QWidget* Parent)
     Layout->addWidget(Close);
     connect(Close, &QToolButton::clicked, this, &TFilterBar::CloseAsked);
     for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration})
-        connect(Edit, &QLineEdit::textChanged, this, [this] { Changed(); });
+        connect(Edit, &QLineEdit::textChanged, this, [this] {
+            if (!FClearing) Changed();
+        });
 }
 
 TRecordFilter TFilterBar::Filter() const {
@@ -95,10 +102,11 @@ TRecordFilter TFilterBar::Filter() const {
 void TFilterBar::Changed() { emit FilterChanged(Filter()); }
 
 void TFilterBar::Clear() {
-    for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration}) {
-        const QSignalBlocker Quiet(Edit);
-        Edit->clear();
-    }
+    // The fields' own signals must go out (they hide each clear button);
+    // the filter changes once, at the end.
+    FClearing = true;
+    for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration}) Edit->clear();
+    FClearing = false;
     Changed();
 }
 

@@ -63,12 +63,19 @@ void TFormMainSd::BitBtnSaveClick() {
             *Result = SaveRecordings(Request, Headers, Log, Progress, Cancel);
         },
         [this, Result, Total = Headers.size()] {
-            if (Result->Cancelled)
-                AddDebugLine("Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) + " из " +
-                             std::to_string(Total));
-            if (Result->Failures.empty()) return;
+            // A cancel is said in the window too, with what was saved up to it.
+            const std::string Cancelled = "Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) +
+                                          " из " + std::to_string(Total);
+            if (Result->Cancelled) AddDebugLine(Cancelled);
+            if (Result->Failures.empty()) {
+                if (Result->Cancelled)
+                    Dialogs().ShowInfoMessage(this, QString::fromStdString(Cancelled),
+                                              QStringLiteral("Сохранение записей"));
+                return;
+            }
             std::string Text;
             for (const std::string& Line : Result->Failures) Text += (Text.empty() ? "" : "\n") + Line;
+            if (Result->Cancelled) Text += "\n" + Cancelled;
             Dialogs().ShowErrorMessage(this, QString::fromStdString(Text), QStringLiteral("Ошибка"));
         });
 }
