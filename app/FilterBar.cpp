@@ -11,11 +11,13 @@ namespace zorsd {
 
 namespace {
 
-QLineEdit* Field(QWidget* Parent, const char* Placeholder, int Width) {
+// A field of Width pixels when there is room, down to Least when there is not.
+QLineEdit* Field(QWidget* Parent, const char* Placeholder, int Least, int Width) {
     auto* Edit = new QLineEdit(Parent);
     Edit->setPlaceholderText(QString::fromUtf8(Placeholder));
     Edit->setClearButtonEnabled(true);
-    if (Width > 0) Edit->setFixedWidth(Width);
+    Edit->setMinimumWidth(Least);
+    if (Width > 0) Edit->setMaximumWidth(Width);
     return Edit;
 }
 
@@ -52,10 +54,13 @@ void Mark(QLineEdit* Edit, bool Bad) {
 } // namespace
 
 TFilterBar::TFilterBar(QWidget* Parent)
-    : QWidget(Parent), FText(Field(this, "адрес или ПУ", 0)), FFrom(Field(this, "2016-10-25 14:07", 150)),
-      FTo(Field(this, "2016-10-25", 150)), FMinDuration(Field(this, "сек", 60)), FMaxDuration(Field(this, "сек", 60)) {
+    : QWidget(Parent), FText(Field(this, "адрес или ПУ", 80, 0)), FFrom(Field(this, "2016-10-25 14:07", 110, 150)),
+      FTo(Field(this, "2016-10-25", 110, 150)), FMinDuration(Field(this, "сек", 45, 60)),
+      FMaxDuration(Field(this, "сек", 45, 60)) {
     setObjectName(QStringLiteral("FilterBar"));
-    FText->setMinimumWidth(140);
+    // The bar fits the window's width and never widens the window: its
+    // fields narrow instead (the window's design width holds them all).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* Layout = new QHBoxLayout(this);
     Layout->setContentsMargins(4, 2, 4, 2);
     auto Label = [this](const char* Text) { return new QLabel(QString::fromUtf8(Text), this); };

@@ -93,7 +93,7 @@ private:
     QTableView* FReportView;
     QItemSelectionModel* FSelection;
     std::set<int> FHiddenSelected; // model rows selected when the filter hid them
-    QIcon FSpeaker; // image 0 of every row
+    QIcon FSpeaker;                // image 0 of every row
     int FStyle = vsReport;
     bool FInDoubleClick = false; // a double click came; its release is still to come
     THeldKeyRelease* FKeyReleases;

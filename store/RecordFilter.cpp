@@ -75,7 +75,8 @@ int CompareTexts(const std::string& A, const std::string& B) { return CompareFol
 std::string FoldForSearch(const std::string& Utf8) {
     std::string Out = FoldCase(Utf8);
     static const std::string Yo = "\xD1\x91", Ye = "\xD0\xB5";
-    for (size_t At = Out.find(Yo); At != std::string::npos; At = Out.find(Yo, At + Ye.size())) Out.replace(At, Yo.size(), Ye);
+    for (size_t At = Out.find(Yo); At != std::string::npos; At = Out.find(Yo, At + Ye.size()))
+        Out.replace(At, Yo.size(), Ye);
     return Out;
 }
 

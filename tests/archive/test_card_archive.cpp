@@ -256,7 +256,8 @@ TEST(CardArchive, LongCardNameIsCutToWhatAFolderNameHolds) {
     TempDir Dir;
     std::string Long;
     for (int I = 0; I < 125; ++I) Long += "Ж";
-    const std::string Card = testkit::TCardBuilder(3).Recording(FixtureRecording(1, 1, 4)).Write(Dir.File(Long + ".img"));
+    const std::string Card =
+        testkit::TCardBuilder(3).Recording(FixtureRecording(1, 1, 4)).Write(Dir.File(Long + ".img"));
     fs::create_directories(Dir.File("archives"));
     const TArchiveRequest Request{Card, ArchiveCardName(Card), Dir.File("archives"), "2026-12-13", TFormatSettings{}};
     const std::atomic<bool> Cancel{false};

@@ -106,8 +106,8 @@ TEST(RecordFilter, DeviceTimesAsUsersTypeThem) {
 // "to" keeps every recording, "from" none.
 TEST(RecordFilter, BoundsAtAndPastTheClocksEnd) {
     EXPECT_EQ(ParseDeviceTime("2136-02-06T06:28:15", false), uint64_t{UINT32_MAX});
-    EXPECT_EQ(ParseDeviceTime("2136-02-06", true), uint64_t{UINT32_MAX} + (23 * 3600 + 59 * 60 + 59) -
-                                                       (6 * 3600 + 28 * 60 + 15));
+    EXPECT_EQ(ParseDeviceTime("2136-02-06", true),
+              uint64_t{UINT32_MAX} + (23 * 3600 + 59 * 60 + 59) - (6 * 3600 + 28 * 60 + 15));
     EXPECT_EQ(ParseDeviceTime("2140-01-01", false), uint64_t{35 * 1461} * 86400); // whole four-year cycles
     const TAudioRecordHeader Last = Header(1, "A", "B", UINT32_MAX, 10);
     const TAudioRecordHeader Early = Header(2, "A", "B", At(2016, 10, 25), 10);
