@@ -54,8 +54,8 @@ void Mark(QLineEdit* Edit, bool Bad) {
 } // namespace
 
 TFilterBar::TFilterBar(QWidget* Parent)
-    : QWidget(Parent), FText(Field(this, "адрес или ПУ", 80, 0)), FFrom(Field(this, "2016-10-25 14:07", 110, 150)),
-      FTo(Field(this, "2016-10-25", 110, 150)), FMinDuration(Field(this, "сек", 45, 60)),
+    : QWidget(Parent), FText(Field(this, "адрес или ПУ", 80, 0)), FFrom(Field(this, "2016-10-25 14:07", 110, 130)),
+      FTo(Field(this, "2016-10-25", 110, 130)), FMinDuration(Field(this, "сек", 45, 60)),
       FMaxDuration(Field(this, "сек", 45, 60)) {
     setObjectName(QStringLiteral("FilterBar"));
     // The bar fits the window's width and never widens the window: its
