@@ -1,35 +1,37 @@
 #include "app/BoundsAdapter.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace zorsd {
 
-// The frame is larger than the client area by the window manager's
-// decorations; sizes are stored as outer sizes and applied back by taking
-// the same margins off again (zero before the window is first shown).
 namespace {
-int FrameExtraWidth(const QWidget* W) { return W->frameGeometry().width() - W->width(); }
-int FrameExtraHeight(const QWidget* W) { return W->frameGeometry().height() - W->height(); }
 
 const char* const PendingWidth = "zorsdPendingOuterWidth";
 const char* const PendingHeight = "zorsdPendingOuterHeight";
 
+bool Framed(const QWidget* W) { return W->windowHandle() && W->windowHandle()->isExposed(); }
+
 // A window manager frames a window only once it is mapped, so an outer size
-// restored before that was applied as if there were no frame. When the window
-// is first activated its frame is known: the stored outer size is applied
-// again, keeping the window's centre, so a remembered size does not grow by
-// the frame on every use.
+// set before that took off a guessed frame. When the window is first exposed
+// its frame is known: the outer size is applied again, keeping the window's
+// centre, so that a remembered size neither grows nor shrinks by the frame.
 class TPendingOuterSize : public QObject {
 public:
-    explicit TPendingOuterSize(QWidget* Widget) : QObject(Widget) { Widget->installEventFilter(this); }
+    explicit TPendingOuterSize(QWidget* Widget) : QObject(Widget), FWidget(Widget) {
+        Widget->installEventFilter(this);
+        if (QWindow* Handle = Widget->windowHandle()) Handle->installEventFilter(this);
+    }
 
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::WindowActivate) {
-            auto* W = static_cast<QWidget*>(Watched);
-            Reapply(W);
-            W->removeEventFilter(this);
+    bool eventFilter(QObject*, QEvent* Event) override {
+        const QEvent::Type T = Event->type();
+        if ((T == QEvent::Expose || T == QEvent::WindowActivate) && Framed(FWidget) && !FDone) {
+            FDone = true;
+            Reapply(FWidget);
             deleteLater();
         }
         return false;
@@ -40,42 +42,79 @@ private:
         const QVariant Wv = W->property(PendingWidth), Hv = W->property(PendingHeight);
         W->setProperty(PendingWidth, QVariant());
         W->setProperty(PendingHeight, QVariant());
-        const int Width = Wv.isValid() ? Wv.toInt() - FrameExtraWidth(W) : W->width();
-        const int Height = Hv.isValid() ? Hv.toInt() - FrameExtraHeight(W) : W->height();
+        const QMargins M = FrameMargins(W);
+        const int Width = Wv.isValid() ? Wv.toInt() - M.left() - M.right() : W->width();
+        const int Height = Hv.isValid() ? Hv.toInt() - M.top() - M.bottom() : W->height();
         if (Width == W->width() && Height == W->height()) return;
-        const QPoint Centre = W->geometry().center();
-        W->resize(Width, Height);
         QRect R = W->geometry();
+        const QPoint Centre = R.center();
+        R.setSize(QSize(Width, Height));
         R.moveCenter(Centre);
-        W->move(W->pos() + (R.topLeft() - W->geometry().topLeft()));
+        W->setGeometry(R);
     }
+
+    QWidget* FWidget;
+    bool FDone = false;
 };
 
 void KeepUntilFramed(QWidget* W, const char* Name, int Value) {
-    if (W->isVisible()) return;
+    if (Framed(W)) return;
     const bool AlreadyPending = W->property(PendingWidth).isValid() || W->property(PendingHeight).isValid();
     W->setProperty(Name, Value);
     if (!AlreadyPending) new TPendingOuterSize(W);
 }
+
 } // namespace
 
-std::string TBoundsAdapter::WindowName() const { return FWidget->objectName().toStdString(); }
-int TBoundsAdapter::Left() const { return FWidget->frameGeometry().x(); }
-int TBoundsAdapter::Top() const { return FWidget->frameGeometry().y(); }
-int TBoundsAdapter::Width() const { return FWidget->frameGeometry().width(); }
-int TBoundsAdapter::Height() const { return FWidget->frameGeometry().height(); }
+QMargins FrameMargins(const QWidget* Window) {
+    if (Framed(Window)) return Window->windowHandle()->frameMargins();
+    // Not framed yet: the toolkit's own guess is not to be trusted (on X it
+    // is the distance to the screen's edges); another framed window's frame
+    // is the best guess, and the real one is applied once known.
+    for (QWindow* Other : QGuiApplication::topLevelWindows())
+        if (Other->isExposed() && Other->type() != Qt::Popup && Other->type() != Qt::ToolTip)
+            return Other->frameMargins();
+    return {};
+}
 
-// QWidget::move places the frame's top left corner of a top-level window.
-void TBoundsAdapter::SetLeft(int Value) { FWidget->move(Value, FWidget->frameGeometry().y()); }
-void TBoundsAdapter::SetTop(int Value) { FWidget->move(FWidget->frameGeometry().x(), Value); }
+QRect OuterGeometry(const QWidget* Window) { return Window->geometry().marginsAdded(FrameMargins(Window)); }
+
+// The client area is placed, not the frame: QWidget::move of a window takes
+// off the toolkit's guessed frame, which is wrong before the window is framed.
+void MoveOuterTo(QWidget* Window, const QPoint& At) {
+    const QMargins M = FrameMargins(Window);
+    Window->setGeometry(QRect(At + QPoint(M.left(), M.top()), Window->size()));
+}
+
+bool PlacementWorthKeeping(const QWidget* Window) {
+    // A window shown but never framed was not seen as it stands.
+    if (Window->isVisible() && !Framed(Window)) return false;
+    const QRect Outer = OuterGeometry(Window);
+    const QList<QScreen*> Screens = QGuiApplication::screens();
+    if (Screens.isEmpty()) return true;
+    for (const QScreen* Screen : Screens)
+        if (Screen->geometry().intersects(Outer)) return true;
+    return false;
+}
+
+std::string TBoundsAdapter::WindowName() const { return FWidget->objectName().toStdString(); }
+int TBoundsAdapter::Left() const { return OuterGeometry(FWidget).x(); }
+int TBoundsAdapter::Top() const { return OuterGeometry(FWidget).y(); }
+int TBoundsAdapter::Width() const { return OuterGeometry(FWidget).width(); }
+int TBoundsAdapter::Height() const { return OuterGeometry(FWidget).height(); }
+
+void TBoundsAdapter::SetLeft(int Value) { MoveOuterTo(FWidget, QPoint(Value, OuterGeometry(FWidget).y())); }
+void TBoundsAdapter::SetTop(int Value) { MoveOuterTo(FWidget, QPoint(OuterGeometry(FWidget).x(), Value)); }
 
 void TBoundsAdapter::SetWidth(int Value) {
-    FWidget->resize(Value - FrameExtraWidth(FWidget), FWidget->height());
+    const QMargins M = FrameMargins(FWidget);
+    FWidget->resize(Value - M.left() - M.right(), FWidget->height());
     KeepUntilFramed(FWidget, PendingWidth, Value);
 }
 
 void TBoundsAdapter::SetHeight(int Value) {
-    FWidget->resize(FWidget->width(), Value - FrameExtraHeight(FWidget));
+    const QMargins M = FrameMargins(FWidget);
+    FWidget->resize(FWidget->width(), Value - M.top() - M.bottom());
     KeepUntilFramed(FWidget, PendingHeight, Value);
 }
 

@@ -1,5 +1,7 @@
 #include "app/DialogIcons.h"
 
+#include "app/BoundsAdapter.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -135,11 +137,11 @@ void CentreOverOwner(QWidget* Dialog, QWidget* Owner) {
     const QRect desk = screen ? screen->availableGeometry() : QRect();
     QRect area;
     if (Owner)
-        area = Owner->window()->frameGeometry();
+        area = OuterGeometry(Owner->window());
     else
         area = desk;
     if (!area.isValid()) return;
-    const QSize size = Dialog->frameGeometry().size();
+    const QSize size = OuterGeometry(Dialog).size();
     int x = area.x() + (area.width() - size.width()) / 2;
     int y = area.y() + (area.height() - size.height()) / 2;
     // A window larger than its owner, over an owner near the screen's edge,
@@ -150,7 +152,7 @@ void CentreOverOwner(QWidget* Dialog, QWidget* Owner) {
         x = std::max(room.left(), std::min(x, room.left() + room.width() - size.width()));
         y = std::max(room.top(), std::min(y, room.top() + room.height() - size.height()));
     }
-    Dialog->move(x, y);
+    MoveOuterTo(Dialog, QPoint(x, y));
 }
 
 } // namespace zorsd

@@ -4,17 +4,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QToolButton>
 
 namespace zorsd {
 
 namespace {
 
-QLineEdit* Field(QWidget* Parent, const char* Placeholder, int Width) {
+// A field of Width pixels when there is room, down to Least when there is not.
+QLineEdit* Field(QWidget* Parent, const char* Placeholder, int Least, int Width) {
     auto* Edit = new QLineEdit(Parent);
     Edit->setPlaceholderText(QString::fromUtf8(Placeholder));
     Edit->setClearButtonEnabled(true);
-    if (Width > 0) Edit->setFixedWidth(Width);
+    Edit->setMinimumWidth(Least);
+    if (Width > 0) Edit->setMaximumWidth(Width);
     return Edit;
 }
 
@@ -32,7 +35,7 @@ std::optional<double> SecondsOf(const QString& Text, bool& Bad) {
     return V;
 }
 
-std::optional<uint32_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad) {
+std::optional<uint64_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad) {
     const QString T = Text.trimmed();
     if (T.isEmpty()) return std::nullopt;
     auto Time = ParseDeviceTime(T.toStdString(), EndOfDay);
@@ -40,17 +43,24 @@ std::optional<uint32_t> TimeOf(const QString& Text, bool EndOfDay, bool& Bad) {
     return Time;
 }
 
+// Only the base colour is set, so the field keeps following the skin; a
+// style sheet, once set and taken off, left the field in a smaller font.
 void Mark(QLineEdit* Edit, bool Bad) {
-    Edit->setStyleSheet(Bad ? QStringLiteral("QLineEdit { background: #ffd7d7; }") : QString());
+    QPalette Marked;
+    if (Bad) Marked.setColor(QPalette::Base, QColor(0xff, 0xd7, 0xd7));
+    Edit->setPalette(Marked);
 }
 
 } // namespace
 
 TFilterBar::TFilterBar(QWidget* Parent)
-    : QWidget(Parent), FText(Field(this, "адрес или ПУ", 0)), FFrom(Field(this, "2016-10-25 14:07", 150)),
-      FTo(Field(this, "2016-10-25", 150)), FMinDuration(Field(this, "сек", 60)), FMaxDuration(Field(this, "сек", 60)) {
+    : QWidget(Parent), FText(Field(this, "адрес или ПУ", 80, 0)), FFrom(Field(this, "2016-10-25 14:07", 110, 130)),
+      FTo(Field(this, "2016-10-25", 110, 130)), FMinDuration(Field(this, "сек", 45, 60)),
+      FMaxDuration(Field(this, "сек", 45, 60)) {
     setObjectName(QStringLiteral("FilterBar"));
-    FText->setMinimumWidth(140);
+    // The bar fits the window's width and never widens the window: its
+    // fields narrow instead (the window's design width holds them all).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* Layout = new QHBoxLayout(this);
     Layout->setContentsMargins(4, 2, 4, 2);
     auto Label = [this](const char* Text) { return new QLabel(QString::fromUtf8(Text), this); };
@@ -71,7 +81,9 @@ TFilterBar::TFilterBar(QWidget* Parent)
     Layout->addWidget(Close);
     connect(Close, &QToolButton::clicked, this, &TFilterBar::CloseAsked);
     for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration})
-        connect(Edit, &QLineEdit::textChanged, this, [this] { Changed(); });
+        connect(Edit, &QLineEdit::textChanged, this, [this] {
+            if (!FClearing) Changed();
+        });
 }
 
 TRecordFilter TFilterBar::Filter() const {
@@ -95,10 +107,11 @@ TRecordFilter TFilterBar::Filter() const {
 void TFilterBar::Changed() { emit FilterChanged(Filter()); }
 
 void TFilterBar::Clear() {
-    for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration}) {
-        const QSignalBlocker Quiet(Edit);
-        Edit->clear();
-    }
+    // The fields' own signals must go out (they hide each clear button);
+    // the filter changes once, at the end.
+    FClearing = true;
+    for (QLineEdit* Edit : {FText, FFrom, FTo, FMinDuration, FMaxDuration}) Edit->clear();
+    FClearing = false;
     Changed();
 }
 

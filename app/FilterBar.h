@@ -35,6 +35,7 @@ private:
     QLineEdit* FTo;
     QLineEdit* FMinDuration;
     QLineEdit* FMaxDuration;
+    bool FClearing = false;
 };
 
 } // namespace zorsd

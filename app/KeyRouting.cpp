@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -134,7 +135,10 @@ void TFormMainSd::FormKeyDown(const QKeyEvent* Event) {
     case TKeyCommand::ToggleDebugLog: ToggleDebugPanel(); break;
     case TKeyCommand::WriteFileSystem: WriteFileSystemImage(); break;
     case TKeyCommand::ReadFileSystem: ReadFileSystemImage(); break;
-    case TKeyCommand::SelectAllRecords: ListView1()->SelectAll(); break;
+    case TKeyCommand::SelectAllRecords:
+        // In a text field (the filter bar's) Ctrl+A selects its text only.
+        if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) ListView1()->SelectAll();
+        break;
     case TKeyCommand::ShowFilter: mFilterClick(); break;
     default: break;
     }

@@ -7,9 +7,15 @@
 //     Esc             stops the playback
 //     Ctrl+D          shows or hides the debug log
 //     Ctrl+W, Ctrl+R  writes or reads the card's file-system area
-//     Ctrl+A          selects every recording
+//     Ctrl+A          selects every recording shown; in a text field (the
+//                     filter bar's) only the field's text
+//     Ctrl+F          shows the filter bar and puts the cursor in its text
 //   Ctrl+letters go by the physical key, so that they work the same with a
 //   Russian layout (Ctrl+В is Ctrl+D).
+//
+//   in the filter bar (TFilterBar):
+//     Esc             clears every field of the bar (the playback stops too,
+//                     as anywhere); the bar stays open, its ✕ closes it
 //
 //   let go in the recording list (a held key's repeats are no releases):
 //     Up, Down, PageUp, PageDown, Home, End   the row click: extract and show

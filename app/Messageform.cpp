@@ -56,8 +56,9 @@ TMessageForm::TMessageForm(QWidget* Owner)
     sBitBtn->installEventFilter(this);
     Panel1->installEventFilter(this);
 
-    // The platform window is made first so that the frame around the client
-    // area is known where the platform can tell it: bounds are outer sizes.
+    // The platform window is made first: bounds are outer sizes, and the
+    // frame around the client area is followed until the window manager has
+    // framed the window (TBoundsAdapter).
     winId();
     TBoundsAdapter bounds(this);
     RestoreFormPlacement(&bounds);
@@ -87,7 +88,9 @@ void TMessageForm::keyPressEvent(QKeyEvent* Event) {
 
 // Every way of closing (button, Enter, Esc, close button) ends here.
 void TMessageForm::done(int Result) {
-    if (isVisible()) {
+    // Only a placement the person saw is kept (the window shown and framed,
+    // on a screen): a stored one is applied as stored in every later run.
+    if (isVisible() && PlacementWorthKeeping(this)) {
         TBoundsAdapter bounds(this);
         SaveFormPlacement(&bounds);
     }

@@ -88,6 +88,22 @@ private:
     std::function<void()> FOnRelease;
 };
 
+// The selection both views share. A selection begun afresh (a click without
+// Ctrl, a move by key) also forgets the selected rows the filter hides.
+class TRecordSelection : public QItemSelectionModel {
+public:
+    TRecordSelection(QAbstractItemModel* Model, QObject* Parent, std::function<void()> OnFresh)
+        : QItemSelectionModel(Model, Parent), FOnFresh(std::move(OnFresh)) {}
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& Selection, QItemSelectionModel::SelectionFlags Command) override {
+        if (Command & QItemSelectionModel::Clear) FOnFresh();
+        QItemSelectionModel::select(Selection, Command);
+    }
+
+private:
+    std::function<void()> FOnFresh;
+};
+
 } // namespace
 
 TRecordList::TRecordList(QWidget* Parent)
@@ -107,7 +123,8 @@ TRecordList::TRecordList(QWidget* Parent)
     FReportView->setModel(FProxy);
     FIconView->setModel(FProxy);
     FIconView->setModelColumn(0);
-    FSelection = FReportView->selectionModel();
+    FSelection = new TRecordSelection(FProxy, this, [this] { FHiddenSelected.clear(); });
+    FReportView->setSelectionModel(FSelection);
     FIconView->setSelectionModel(FSelection);
 
     for (QAbstractItemView* View :
@@ -155,7 +172,10 @@ void TRecordList::AddRow(const QString& Caption, const uint8_t* Header52, const 
     FModel->appendRow(Row);
 }
 
-void TRecordList::Clear() { FModel->removeRows(0, FModel->rowCount()); }
+void TRecordList::Clear() {
+    FHiddenSelected.clear();
+    FModel->removeRows(0, FModel->rowCount());
+}
 
 int TRecordList::Count() const { return FProxy->rowCount(); }
 
@@ -174,7 +194,19 @@ std::vector<TRecordRow> TRecordList::AllRows() const {
 }
 
 void TRecordList::SetFilter(const TRecordFilter& Filter) {
+    for (const QModelIndex& Row : FSelection->selectedRows(0)) FHiddenSelected.insert(FProxy->mapToSource(Row).row());
     FProxy->SetFilter(Filter);
+    QItemSelection Shown;
+    for (auto It = FHiddenSelected.begin(); It != FHiddenSelected.end();) {
+        const QModelIndex At = FProxy->mapFromSource(FModel->index(*It, 0));
+        if (!At.isValid()) {
+            ++It;
+            continue;
+        }
+        Shown.select(At, At.siblingAtColumn(FProxy->columnCount() - 1));
+        It = FHiddenSelected.erase(It);
+    }
+    if (!Shown.isEmpty()) FSelection->select(Shown, QItemSelectionModel::Select);
     emit RowsShownChanged();
 }
 
@@ -185,6 +217,20 @@ void TRecordList::SortByColumn(int Column, Qt::SortOrder Order) {
     Header->setSortIndicatorShown(Column >= 0);
     if (Column >= 0) Header->setSortIndicator(Column, Order);
     FProxy->sort(Column, Order); // -1: the order rows were added in
+    ScrollToSelection();
+}
+
+// The row the user works with stays in sight when the order changes: the
+// current row when it is selected, else the first selected one.
+void TRecordList::ScrollToSelection() {
+    QModelIndex Target = FSelection->currentIndex();
+    if (!Target.isValid() || !FSelection->isRowSelected(Target.row(), QModelIndex())) {
+        const int Row = CurrentRow();
+        Target = Row >= 0 ? FProxy->index(Row, 0) : QModelIndex();
+    }
+    if (!Target.isValid()) return;
+    FReportView->scrollTo(Target.siblingAtColumn(0));
+    FIconView->scrollTo(Target.siblingAtColumn(0));
 }
 
 int TRecordList::SortColumn() const { return FProxy->sortColumn(); }
@@ -237,7 +283,10 @@ void TRecordList::SelectAll() {
     FSelection->select(All, QItemSelectionModel::Select);
 }
 
-void TRecordList::ClearSelection() { FSelection->clearSelection(); }
+void TRecordList::ClearSelection() {
+    FHiddenSelected.clear();
+    FSelection->clearSelection();
+}
 
 void TRecordList::SetViewStyle(int Style) {
     if (Style < vsIcon || Style > vsReport) Style = vsReport;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ public:
     void SelectAll();
     void ClearSelection();
 
-    // Only rows the filter keeps are shown; an empty filter shows all.
+    // Only rows the filter keeps are shown; an empty filter shows all. A
+    // selected row the filter hides is selected again when it is shown,
+    // unless a new selection was begun meanwhile (a click without Ctrl).
     void SetFilter(const TRecordFilter& Filter);
     bool Filtered() const;
     // A click on a report column header sorts by it, a second click reverses
@@ -83,13 +86,15 @@ private:
     void ReportRelease(); // a mouse release the view has handled
 
     void HeaderClicked(int Column);
+    void ScrollToSelection();
 
     QStandardItemModel* FModel;
     TRecordProxy* FProxy;
     QListView* FIconView;
     QTableView* FReportView;
     QItemSelectionModel* FSelection;
-    QIcon FSpeaker; // image 0 of every row
+    std::set<int> FHiddenSelected; // model rows selected when the filter hid them
+    QIcon FSpeaker;                // image 0 of every row
     int FStyle = vsReport;
     bool FInDoubleClick = false; // a double click came; its release is still to come
     THeldKeyRelease* FKeyReleases;

@@ -221,7 +221,7 @@ void TFormMainSd::FormClose() {
         SettingsFile->WriteBool(Section, "AllDrives", FMenus->AllDrives());
         SettingsFile->WriteBool(Section, "Hints", FMenus->Hints());
         TBoundsAdapter Bounds(this);
-        SaveFormPlacement(&Bounds);
+        if (PlacementWorthKeeping(this)) SaveFormPlacement(&Bounds);
         CloseSettings();
     }
 }

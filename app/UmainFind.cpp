@@ -53,7 +53,8 @@ void TFormMainSd::mArchiveClick() {
                                                QString::fromStdString(Result->FolderError),
                                            QStringLiteral("Ошибка"));
             else if (Result->Complete())
-                Dialogs().ShowInfoMessage(this, QStringLiteral("Архив карты сохранён"), Where);
+                Dialogs().ShowInfoMessage(this, QStringLiteral("Архив карты сохранён в папку ") + Where,
+                                          QStringLiteral("Архив карты"));
             else
                 Dialogs().ShowErrorMessage(
                     this,

@@ -60,10 +60,16 @@ void TFormMainSd::BitBtnSaveClick() {
             *Result = SaveRecordings(Request, Rows, Log, Progress, Cancel);
         },
         [this, Result, Total = Rows.size()] {
-            if (Result->Cancelled)
-                AddDebugLine("Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) + " из " +
-                             std::to_string(Total));
-            if (Result->Failures.empty()) return;
+            // A cancel is said in the window too, with what was saved up to it.
+            const std::string Cancelled = "Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) +
+                                          " из " + std::to_string(Total);
+            if (Result->Cancelled) AddDebugLine(Cancelled);
+            if (Result->Failures.empty()) {
+                if (Result->Cancelled)
+                    Dialogs().ShowInfoMessage(this, QString::fromStdString(Cancelled),
+                                              QStringLiteral("Сохранение записей"));
+                return;
+            }
             // The count first, then each recording not saved and why.
             std::string Text = SaveSummaryText(*Result);
             for (const std::string& Line : Result->Failures) Text += "\n" + Line;

@@ -53,8 +53,9 @@ TFOkDialog::TFOkDialog(QWidget* Owner)
     connect(sBitBtnCancel, &QPushButton::clicked, this, [this] { done(ResultNo); });
     sBitBtnOk->setFocus();
 
-    // The platform window is made first so that the frame around the client
-    // area is known where the platform can tell it: bounds are outer sizes.
+    // The platform window is made first: bounds are outer sizes, and the
+    // frame around the client area is followed until the window manager has
+    // framed the window (TBoundsAdapter).
     winId();
     TBoundsAdapter bounds(this);
     RestoreFormPlacement(&bounds);
@@ -80,7 +81,9 @@ void TFOkDialog::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TFOkDialog::done(int Result) {
-    if (isVisible()) {
+    // Only a placement the person saw is kept (the window shown and framed,
+    // on a screen): a stored one is applied as stored in every later run.
+    if (isVisible() && PlacementWorthKeeping(this)) {
         TBoundsAdapter bounds(this);
         SaveFormPlacement(&bounds);
     }

@@ -3,6 +3,7 @@
 // "index.json" with the same rows for programs, and "SHA256SUMS" in the form
 // `sha256sum -c` reads.
 #include <charconv>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "archive/CardArchive.h"
@@ -20,6 +21,15 @@ std::string CsvField(const std::string& Text) {
         Quoted += C;
     }
     return Quoted + "\"";
+}
+
+// A text from the card (an address, a console, a file name or an error made
+// of them) that a spreadsheet would take for a formula gets a leading
+// apostrophe, which spreadsheets read as "text follows" and do not show.
+// The numbers and times are the program's own and never start that way.
+std::string CsvText(const std::string& Text) {
+    const bool FormulaLike = !Text.empty() && std::string_view("=+-@\t\r").find(Text[0]) != std::string_view::npos;
+    return CsvField(FormulaLike ? "'" + Text : Text);
 }
 
 std::string StartText(const TAudioRecordHeader& H) {
@@ -59,18 +69,18 @@ std::string ArchiveIndexCsv(const TArchiveResult& Result, const TFormatSettings&
         "Слот;Номер;Адрес;ПУ;Начало;Длительность, с;Секторов;Файл;SHA-256 WAV;SHA-256 секторов;Ошибка\r\n";
     for (const TArchiveEntry& E : Result.Entries) {
         const TAudioRecordHeader& H = E.Row.Header;
-        const std::string Fields[] = {std::to_string(E.Row.Slot),
-                                      std::to_string(H.RecordNumber),
-                                      AddressText(H),
-                                      ConsoleText(H),
-                                      StartText(H),
-                                      SecondsText(H, Fs.DecimalSeparator),
-                                      std::to_string(H.SectorCount),
-                                      E.FileName,
-                                      E.WavSha256,
-                                      E.RawSha256,
-                                      E.Error};
-        for (size_t I = 0; I < std::size(Fields); ++I) Csv += (I ? ";" : "") + CsvField(Fields[I]);
+        const std::string Fields[] = {CsvField(std::to_string(E.Row.Slot)),
+                                      CsvField(std::to_string(H.RecordNumber)),
+                                      CsvText(AddressText(H)),
+                                      CsvText(ConsoleText(H)),
+                                      CsvField(StartText(H)),
+                                      CsvField(SecondsText(H, Fs.DecimalSeparator)),
+                                      CsvField(std::to_string(H.SectorCount)),
+                                      CsvText(E.FileName),
+                                      CsvField(E.WavSha256),
+                                      CsvField(E.RawSha256),
+                                      CsvText(E.Error)};
+        for (size_t I = 0; I < std::size(Fields); ++I) Csv += (I ? ";" : "") + Fields[I];
         Csv += "\r\n";
     }
     // Slots the scan never examined are one row of their own, so that a

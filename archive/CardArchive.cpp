@@ -1,5 +1,6 @@
 #include "archive/CardArchive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -129,6 +130,16 @@ std::string ArchiveFolderName(const std::string& CardName, const std::string& Da
     for (char& C : Name)
         if (C == '\\' || ForbiddenInFileName(static_cast<unsigned char>(C))) C = '_';
     if (Name[0] == '.') Name[0] = '_';
+    // A folder name holds 255 bytes (of UTF-8 here; Windows counts UTF-16
+    // units, never more): the card's name is cut at a whole character so
+    // that the date and the " (999)" of a repeated archive still fit.
+    constexpr size_t NameMax = 255, RepeatRoom = 6;
+    const size_t Room = NameMax - RepeatRoom - 1 - std::min(Date.size(), NameMax / 2);
+    if (Name.size() > Room) {
+        size_t Cut = Room;
+        while (Cut > 0 && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80) --Cut;
+        Name.resize(Cut);
+    }
     return Name + " " + Date;
 }
 

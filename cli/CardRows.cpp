@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -71,10 +74,20 @@ void AddFilterOptions(CLI::App* Cmd, const std::shared_ptr<TFilterOptions>& Opti
                     "Recordings started at or before DATE[THH:MM[:SS]]; a date alone takes the whole day")
         ->check(DeviceTime);
     Cmd->add_option("--text", Options->Text, "Recordings whose address or console holds TEXT (any case)");
-    Cmd->add_option("--min-duration", Options->MinDuration, "Recordings of at least SEC seconds")
-        ->check(CLI::NonNegativeNumber);
-    Cmd->add_option("--max-duration", Options->MaxDuration, "Recordings of at most SEC seconds")
-        ->check(CLI::NonNegativeNumber);
+    // A finite count of seconds; "nan" would compare false with every
+    // duration and so switch the bound off, "inf" and overflows say nothing.
+    const CLI::Validator Seconds(
+        [](std::string& Text) {
+            char* End = nullptr;
+            errno = 0;
+            const double Value = std::strtod(Text.c_str(), &End);
+            const bool Ok = !Text.empty() && End == Text.c_str() + Text.size() && errno != ERANGE &&
+                            std::isfinite(Value) && Value >= 0;
+            return Ok ? std::string() : "not a number of seconds (0 or more): " + Text;
+        },
+        "SEC");
+    Cmd->add_option("--min-duration", Options->MinDuration, "Recordings of at least SEC seconds")->check(Seconds);
+    Cmd->add_option("--max-duration", Options->MaxDuration, "Recordings of at most SEC seconds")->check(Seconds);
     Cmd->add_option("--sort", Options->Sort,
                     "Order by start, duration or number; a minus sign in front reverses it (slot order when absent)")
         ->check(CLI::IsMember({"start", "-start", "duration", "-duration", "number", "-number"}));

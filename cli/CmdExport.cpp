@@ -43,6 +43,8 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
     // Ctrl+C and SIGTERM stop after the current file, as "Отмена" does.
     const std::atomic<bool>& Stop = CatchInterrupts();
     TCardRows Scan = ScanCardRows(Options.Path, Card.TotalSectors, Stop);
+    std::set<int> OnCard; // before the filter: a number asked for may be there and filtered out
+    for (const TRecordRow& Row : Scan.Rows) OnCard.insert(Row.Header.RecordNumber);
     std::string FilterError;
     if (!SelectRows(*Options.Filter, Scan.Rows, FilterError)) {
         std::cerr << FilterError << '\n';
@@ -119,7 +121,10 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
     }
     for (int Number : Wanted) {
         if (Found.count(Number)) continue;
-        std::cerr << "Запись " << Number << " не найдена на карте\n";
+        if (OnCard.count(Number))
+            std::cerr << "Запись " << Number << " не сохранена: её не пропускает фильтр\n";
+        else
+            std::cerr << "Запись " << Number << " не найдена на карте\n";
         Result = 1;
     }
     return Result;

@@ -70,6 +70,16 @@ int CompareFoldedTexts(const std::string& Fa, const std::string& Fb) {
 
 int CompareTexts(const std::string& A, const std::string& B) { return CompareFoldedTexts(FoldCase(A), FoldCase(B)); }
 
+// What the filter compares: case folded, and ё as е (Russian writers type е
+// for ё; the sort puts them side by side as well).
+std::string FoldForSearch(const std::string& Utf8) {
+    std::string Out = FoldCase(Utf8);
+    static const std::string Yo = "\xD1\x91", Ye = "\xD0\xB5";
+    for (size_t At = Out.find(Yo); At != std::string::npos; At = Out.find(Yo, At + Ye.size()))
+        Out.replace(At, Yo.size(), Ye);
+    return Out;
+}
+
 template <typename T>
 int Compare(T A, T B) {
     return A < B ? -1 : (B < A ? 1 : 0);
@@ -99,9 +109,9 @@ bool MatchesFilter(const TRecordFilter& Filter, const TAudioRecordHeader& H) {
     if (Filter.MinDuration && Seconds < *Filter.MinDuration) return false;
     if (Filter.MaxDuration && Seconds > *Filter.MaxDuration) return false;
     if (Filter.Text.empty()) return true;
-    const std::string Needle = FoldCase(Filter.Text);
-    return FoldCase(AddressText(H)).find(Needle) != std::string::npos ||
-           FoldCase(ConsoleText(H)).find(Needle) != std::string::npos;
+    const std::string Needle = FoldForSearch(Filter.Text);
+    return FoldForSearch(AddressText(H)).find(Needle) != std::string::npos ||
+           FoldForSearch(ConsoleText(H)).find(Needle) != std::string::npos;
 }
 
 int CompareRecords(const TAudioRecordHeader& A, const TAudioRecordHeader& B, TSortKey Key) {
@@ -139,7 +149,7 @@ void SortRecords(std::vector<TRecordRow>& Rows, TSortKey Key, bool Descending) {
     for (size_t I = 0; I < Rows.size(); ++I) Rows[I] = Keyed[I].second;
 }
 
-std::optional<uint32_t> ParseDeviceTime(const std::string& Text, bool EndOfDay) {
+std::optional<uint64_t> ParseDeviceTime(const std::string& Text, bool EndOfDay) {
     TDeviceDateTime T;
     char Sep = 0, Extra = 0;
     int Hour = -1, Minute = -1, Second = -1;
@@ -156,19 +166,18 @@ std::optional<uint32_t> ParseDeviceTime(const std::string& Text, bool EndOfDay) 
     } else {
         return std::nullopt;
     }
-    // The device's calendar: every fourth year a leap year, years 2000 to 2136.
+    // The device's calendar: every fourth year a leap year from 2000 on.
     static constexpr int Days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (T.Year < 2000 || T.Year > 2136 || T.Month < 1 || T.Month > 12 || T.Day < 1 || T.Day > Days[T.Month - 1] ||
+    if (T.Year < 2000 || T.Month < 1 || T.Month > 12 || T.Day < 1 || T.Day > Days[T.Month - 1] ||
         (T.Month == 2 && T.Day == 29 && T.Year % 4 != 0) || T.Hour < 0 || T.Hour > 23 || T.Minute < 0 ||
         T.Minute > 59 || T.Second < 0 || T.Second > 59)
         return std::nullopt;
-    const uint32_t Seconds = DateTimeToDeviceTime(T);
-    // Past the last second a 32-bit count holds (in 2136) the count wraps: no such time on the card.
-    const TDeviceDateTime Back = DeviceTimeToDateTime(Seconds);
-    if (Back.Year != T.Year || Back.Month != T.Month || Back.Day != T.Day || Back.Hour != T.Hour ||
-        Back.Minute != T.Minute || Back.Second != T.Second)
-        return std::nullopt;
-    return Seconds;
+    // Whole four-year cycles, then the time within the first cycle: a date
+    // past the device clock's last second (2136-02-06 06:28:15) is still a
+    // bound, one that no recording reaches.
+    const uint64_t Cycles = static_cast<uint64_t>(T.Year - 2000) / 4;
+    T.Year = 2000 + (T.Year - 2000) % 4;
+    return Cycles * 1461 * 86400 + DateTimeToDeviceTime(T);
 }
 
 } // namespace zorsd

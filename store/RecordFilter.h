@@ -19,8 +19,8 @@ struct TRecordRow {
 };
 
 struct TRecordFilter {
-    std::string Text;                  // UTF-8; matches the address or the console, any case
-    std::optional<uint32_t> From, To;  // device time, both ends included
+    std::string Text;                  // UTF-8; matches the address or the console, any case, ё as е
+    std::optional<uint64_t> From, To;  // device time, both ends included; may lie past the clock's end
     std::optional<double> MinDuration; // seconds, both ends included
     std::optional<double> MaxDuration;
     bool IsEmpty() const { return Text.empty() && !From && !To && !MinDuration && !MaxDuration; }
@@ -47,7 +47,9 @@ void SortRecords(std::vector<TRecordRow>& Rows, TSortKey Key, bool Descending);
 
 // Reading filter values as a user types them: "2016-10-25" or
 // "2016-10-25T14:07[:12]" (a blank may stand for the T) on the device clock.
-// A date alone means its first second, or with EndOfDay its last.
-std::optional<uint32_t> ParseDeviceTime(const std::string& Text, bool EndOfDay);
+// A date alone means its first second, or with EndOfDay its last. Dates past
+// the device clock's end (early in 2136) are read too: as a bound they keep
+// every recording (To) or none (From).
+std::optional<uint64_t> ParseDeviceTime(const std::string& Text, bool EndOfDay);
 
 } // namespace zorsd

@@ -75,9 +75,10 @@ TXSession::TXSession() {
 TXSession::~TXSession() { Stop(); }
 
 bool TXSession::Start() {
-    for (const char* Tool : {"Xvfb", "openbox", "xdotool", "xset"}) {
+    for (const char* Tool : {"Xvfb", "openbox", "xdotool", "xset", "xwininfo", "xprop"}) {
         if (!OnPath(Tool)) {
-            FWhy = std::string(Tool) + " is not installed (packages xvfb, openbox, xdotool, x11-xserver-utils)";
+            FWhy =
+                std::string(Tool) + " is not installed (packages xvfb, openbox, xdotool, x11-xserver-utils, x11-utils)";
             return false;
         }
     }

@@ -145,6 +145,8 @@ private slots:
     void messageAndQuestionRememberTheirSize();
     void rememberedSizeLargerThanTheScreenStaysInReach_data();
     void rememberedSizeLargerThanTheScreenStaysInReach();
+    void placementOffEveryScreenIsNotStored_data();
+    void placementOffEveryScreenIsNotStored();
     void textInputKeepsNoPlacement();
     void nestedWaitCursorsRestoreInReverse();
     void saveFileDialog();
@@ -386,6 +388,41 @@ void TestDialogs::rememberedSizeLargerThanTheScreenStaysInReach() {
                                                                   .arg(seen->Frame.height())
                                                                   .arg(desk.width())
                                                                   .arg(desk.height())));
+}
+
+void TestDialogs::placementOffEveryScreenIsNotStored_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("message") << "MessageForm";
+    QTest::newRow("question") << "FOkDialog";
+}
+
+// A stored placement is applied as stored in every later run, so a window
+// closed off every screen leaves the stored one as it was.
+void TestDialogs::placementOffEveryScreenIsNotStored() {
+    QFETCH(QString, form);
+    testkit::TempDir dir;
+    TSettingsRun run(dir.Path());
+    const std::string section = form.toStdString();
+    const QRect stored(10, 20, 600, 400);
+    SettingsFile->WriteInteger(section, "Left", stored.x());
+    SettingsFile->WriteInteger(section, "Top", stored.y());
+    SettingsFile->WriteInteger(section, "Width", stored.width());
+    SettingsFile->WriteInteger(section, "Height", stored.height());
+    auto seen = WhenShown([](QDialog* d) {
+        d->resize(500, 300);
+        d->move(-5000, -5000);
+        Key(d, Qt::Key_Escape);
+    });
+    if (form == "MessageForm")
+        ShowInfoMessage(Owner, "text", "caption");
+    else
+        AskYesNo(Owner, "text", "caption");
+    QVERIFY(seen->ClosedByStep);
+    const QRect now(static_cast<int>(SettingsFile->ReadInteger(section, "Left", 0)),
+                    static_cast<int>(SettingsFile->ReadInteger(section, "Top", 0)),
+                    static_cast<int>(SettingsFile->ReadInteger(section, "Width", 0)),
+                    static_cast<int>(SettingsFile->ReadInteger(section, "Height", 0)));
+    QCOMPARE(now, stored);
 }
 
 void TestDialogs::textInputKeepsNoPlacement() {

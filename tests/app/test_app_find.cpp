@@ -151,9 +151,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(Rig->Dialogs.CountOf("Info"), 1, 5000);
         QVERIFY(Ticks > 0); // the event loop went on while the archive was written
-        const QString Folder = Rig->Dialogs.CallsOf("Info")[0].Caption;
-        QVERIFY(Folder.startsWith(QString::fromStdString(Parent) + "/card "));
-        QCOMPARE(Rig->Dialogs.CallsOf("Info")[0].Text, QString("Архив карты сохранён"));
+        // The folder is said in the text, not only in the title bar.
+        const QString Said = Rig->Dialogs.CallsOf("Info")[0].Text;
+        const QString Lead = QStringLiteral("Архив карты сохранён в папку ");
+        QVERIFY2(Said.startsWith(Lead + QString::fromStdString(Parent) + "/card "), qPrintable(Said));
+        QCOMPARE(Rig->Dialogs.CallsOf("Info")[0].Caption, QString("Архив карты"));
+        const QString Folder = Said.mid(Lead.size());
         const std::string Check = "cd '" + Folder.toStdString() + "' && sha256sum --quiet -c SHA256SUMS";
         QCOMPARE(std::system(Check.c_str()), 0);
         int Wavs = 0;
@@ -265,6 +268,10 @@ private slots:
         for (int I = Mark; I < Form.PanelDebug()->ListBox1()->count(); ++I)
             Lines << Form.PanelDebug()->ListBox1()->item(I)->text();
         QCOMPARE(Lines.last(), QString("Сохранение прервано: сохранено файлов %1 из 4").arg(Whole));
+        // And in the window: the log may be hidden.
+        QCOMPARE(Rig->Dialogs.CountOf("Info"), 1);
+        QCOMPARE(Rig->Dialogs.CallsOf("Info")[0].Text, Lines.last());
+        QCOMPARE(Rig->Dialogs.CountOf("Error"), 0);
         // Nothing of the save is left in the window's work folder.
         for (const auto& E : std::filesystem::directory_iterator(WorkFolder))
             QVERIFY2(!E.is_directory(), E.path().c_str());

@@ -3,6 +3,7 @@
 #include "archive/CardArchive.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -273,6 +274,87 @@ TEST(CardArchive, IndexFilesThatDoNotFitMakeItIncomplete) {
     EXPECT_EQ(Result.Shortcomings().back(), Result.IndexErrors.back());
     EXPECT_FALSE(fs::exists(Result.Folder + "/index.json")) << "no index file is left half written";
     EXPECT_FALSE(fs::exists(Result.Folder + "/index.csv"));
+
+// Texts from the card that a spreadsheet would evaluate (a formula, a phone
+// number with +, a DDE call) get a leading apostrophe in index.csv; index.json
+// keeps them exact, and the program's own numbers are left alone.
+TEST(CardArchive, FormulaLikeTextsAreNeutralisedInTheCsvOnly) {
+    const struct {
+        const char* Address;
+        const char* Console;
+        const char* CsvFields; // address;console as written
+    } Cases[] = {
+        {"=HYPERLINK(\"x\")", "ПУ-1", "\"'=HYPERLINK(\"\"x\"\")\";ПУ-1"},
+        {"=cmd|'/c calc'!A", "ПУ-1", "'=cmd|'/c calc'!A;ПУ-1"},
+        {"+79161234567", "-1", "'+79161234567;'-1"},
+        {"@SUM(A1:A9)", "\tTab", "'@SUM(A1:A9);'\tTab"},
+        {"\rCR", "ПУ=2", "\"'\rCR\";ПУ=2"},
+        {"1+1", "Диспетчер", "1+1;Диспетчер"},
+    };
+    TArchiveResult Result;
+    Result.Folder = "/x";
+    uint16_t Number = 1;
+    for (const auto& C : Cases) {
+        TArchiveEntry E;
+        E.Row = {Number, FixtureRecording(Number, Number, 4, C.Address, C.Console).Header};
+        E.Error = Number == 1 ? "-" : "";
+        ++Number;
+        Result.Entries.push_back(E);
+    }
+    const std::string Csv = ArchiveIndexCsv(Result, TFormatSettings{});
+    const auto Json = nlohmann::json::parse(ArchiveIndexJson(Result, {"/dev/sdb", "sdb", "/x", "2026-12-13", {}}));
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        const std::string Row = std::to_string(I + 1) + ";" + std::to_string(I + 1) + ";" + Cases[I].CsvFields + ";";
+        EXPECT_NE(Csv.find("\r\n" + Row), std::string::npos) << Cases[I].Address << "\n" << Csv;
+        EXPECT_EQ(Json["records"][I]["address"], Cases[I].Address);
+        EXPECT_EQ(Json["records"][I]["console"], Cases[I].Console);
+    }
+    EXPECT_NE(Csv.find(";'-\r\n"), std::string::npos) << "an error text from the card is a text cell too";
+}
+
+// A folder name holds at most 255 bytes: a long card name is cut at a whole
+// UTF-8 character so that the date and a " (999)" still fit.
+TEST(CardArchive, LongCardNameIsCutToWhatAFolderNameHolds) {
+    // Whole characters: no lead byte without its continuation bytes at the cut.
+    const auto Valid = [](const std::string& S) {
+        for (size_t I = 0; I < S.size();) {
+            const auto B = static_cast<unsigned char>(S[I]);
+            const size_t N = B < 0x80 ? 1 : (B >> 5) == 6 ? 2 : (B >> 4) == 14 ? 3 : (B >> 3) == 30 ? 4 : 0;
+            if (N == 0 || I + N > S.size()) return false;
+            for (size_t K = 1; K < N; ++K)
+                if ((static_cast<unsigned char>(S[I + K]) & 0xC0) != 0x80) return false;
+            I += N;
+        }
+        return true;
+    };
+    std::string Letters;
+    for (int I = 0; I < 130; ++I) Letters += "Ж";
+    std::string Euros;
+    for (int I = 0; I < 90; ++I) Euros += "€";
+    for (const std::string& Name : {Letters, Euros, std::string(300, 'a')}) {
+        const std::string Folder = ArchiveFolderName(Name, "2026-12-13");
+        EXPECT_LE(Folder.size() + 6, 255u) << Folder;
+        EXPECT_GE(Folder.size() + 6, 253u) << "no more is cut than needed: " << Folder;
+        EXPECT_EQ(Folder.substr(Folder.size() - 11), " 2026-12-13");
+        EXPECT_EQ(Name.rfind(Folder.substr(0, Folder.size() - 11), 0), 0u);
+        EXPECT_TRUE(Valid(Folder)) << Folder;
+    }
+
+    // And a real archive of an image with a 125-letter name (250 bytes), twice.
+    TempDir Dir;
+    std::string Long;
+    for (int I = 0; I < 125; ++I) Long += "Ж";
+    const std::string Card =
+        testkit::TCardBuilder(3).Recording(FixtureRecording(1, 1, 4)).Write(Dir.File(Long + ".img"));
+    fs::create_directories(Dir.File("archives"));
+    const TArchiveRequest Request{Card, ArchiveCardName(Card), Dir.File("archives"), "2026-12-13", TFormatSettings{}};
+    const std::atomic<bool> Cancel{false};
+    for (const char* Suffix : {"", " (2)"}) {
+        const TArchiveResult Result = ArchiveCard(Request, RowsOf({FixtureRecording(1, 1, 4)}), {}, {}, Cancel);
+        ASSERT_FALSE(Result.Folder.empty()) << Result.FolderError;
+        EXPECT_TRUE(Result.Complete());
+        EXPECT_EQ(Result.Folder, Dir.File("archives/") + ArchiveFolderName(Long, "2026-12-13") + Suffix);
+    }
 }
 
 TEST(CardArchive, FolderNameStaysOneFolderInsideTheParent) {

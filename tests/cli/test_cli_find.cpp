@@ -56,6 +56,11 @@ TEST(CliFind, ScanFiltersAndSorts) {
         {{"--sort", "duration"}, {3, 1, 5, 2, 4}}, // equal durations in slot order
         {{"--sort", "-number", "--max-duration", "8"}, {5, 3, 1}},
         {{"--text", "нет такого"}, {}},
+        {{"--text", "ДИСПЕТЧЁР"}, {1, 3}}, // ё typed finds е
+        // The device clock's last day and the dates past it: "to" means no bound, "from" keeps nothing.
+        {{"--to", "2136-02-06"}, {1, 2, 3, 4, 5}},
+        {{"--to", "2999-12-31T23:59"}, {1, 2, 3, 4, 5}},
+        {{"--from", "2137-01-01"}, {}},
     };
     for (const auto& C : Cases) {
         std::vector<std::string> Args{"scan", Card, "--json"};
@@ -69,11 +74,23 @@ TEST(CliFind, ScanFiltersAndSorts) {
     EXPECT_NE(Text.Out.find("Записей: 1 из 5\n"), std::string::npos) << Text.Out;
     EXPECT_NE(Text.Out.find("Использовано: 50.0 %\n"), std::string::npos) << "the share counts every recording";
 
-    for (const auto& Bad : std::vector<std::vector<std::string>>{
-             {"--from", "2016-13-01"}, {"--to", "yesterday"}, {"--sort", "address"}, {"--min-duration", "-1"}}) {
+    // Wrong usage, also a duration that would switch its bound off (nan) or
+    // overflows; the message names the value, not a 309-digit bound.
+    for (const auto& Bad : std::vector<std::vector<std::string>>{{"--from", "2016-13-01"},
+                                                                 {"--to", "yesterday"},
+                                                                 {"--sort", "address"},
+                                                                 {"--min-duration", "-1"},
+                                                                 {"--min-duration", "nan"},
+                                                                 {"--max-duration", "NaN"},
+                                                                 {"--max-duration", "inf"},
+                                                                 {"--min-duration", "1e400"},
+                                                                 {"--min-duration", "8s"}}) {
         std::vector<std::string> Args{"scan", Card};
         Args.insert(Args.end(), Bad.begin(), Bad.end());
-        EXPECT_EQ(RunCli(Args).ExitCode, 2) << Bad[0] << " " << Bad[1];
+        const auto R = RunCli(Args);
+        EXPECT_EQ(R.ExitCode, 2) << Bad[0] << " " << Bad[1];
+        EXPECT_NE(R.Err.find(Bad[1]), std::string::npos) << R.Err;
+        EXPECT_LT(R.Err.size(), 200u) << R.Err;
     }
 }
 
@@ -84,6 +101,20 @@ TEST(CliFind, ExportSavesOnlyTheRowsKept) {
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(testkit::FilesIn(Dir.File("out")),
               (std::set<std::string>{"1_Диспетчер 14_07_00 25_Oct_2016.wav", "5_Склад 12_00_00 01_Jan_2017.wav"}));
+}
+
+// A record asked for by number that the filter leaves out is on the card:
+// the message says so instead of "not found".
+TEST(CliFind, ExportOfARecordTheFilterLeavesOut) {
+    TempDir Dir;
+    const std::string Card = WriteCallCard(Dir);
+    auto R = RunCli({"export", Card, "--out", Dir.File("out"), "--record", "2", "--text", "Диспетчер"});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Err, "Запись 2 не сохранена: её не пропускает фильтр\n");
+    R = RunCli({"export", Card, "--out", Dir.File("out"), "--record", "9", "--text", "Диспетчер"});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Err, "Запись 9 не найдена на карте\n");
+    EXPECT_TRUE(testkit::FilesIn(Dir.File("out")).empty());
 }
 
 TEST(CliFind, ArchiveOfTheDemoCardVerifies) {

@@ -31,6 +31,8 @@ TEST(RecordFilter, TextTimeAndDurationCases) {
         {"empty filter", {}, true},
         {"Cyrillic in another case", {"ДИСПЕТЧЕР"}, true},
         {"Ё folds to ё", {"ёлкин"}, true},
+        {"е finds Ё", {"елкин"}, true},
+        {"Е finds Ё", {"ДИСПЕТЧЕР ЕЛК"}, true},
         {"Latin in another case, in the console", {"gATE"}, true},
         {"part of a word", {"ульт-3"}, true},
         {"no match", {"Охрана"}, false},
@@ -45,6 +47,10 @@ TEST(RecordFilter, TextTimeAndDurationCases) {
         {"all at once", {"пульт", At(2016, 1, 1), At(2016, 12, 31, 23, 59, 59), 1.0, 60.0}, true},
     };
     for (const auto& C : Cases) EXPECT_EQ(MatchesFilter(C.Filter, H), C.Kept) << C.Name;
+    // And the other way: ё typed finds a text written with е.
+    const TAudioRecordHeader Plain = Header(8, "Елка", "Береза", At(2016, 10, 25), 125);
+    for (const char* Text : {"ёлка", "ЁЛКА", "берёза", "елка"}) EXPECT_TRUE(MatchesFilter({Text}, Plain)) << Text;
+    EXPECT_FALSE(MatchesFilter({"ёлки"}, Plain));
 }
 
 std::vector<int> Numbers(const std::vector<TRecordRow>& Rows) {
@@ -90,9 +96,32 @@ TEST(RecordFilter, DeviceTimesAsUsersTypeThem) {
     EXPECT_EQ(ParseDeviceTime("2016-10-25 14:07:12", true), At(2016, 10, 25, 14, 7, 12));
     EXPECT_EQ(ParseDeviceTime("2100-02-29", false), 3160857600u); // the device's calendar has it
     EXPECT_EQ(ParseDeviceTime("2000-01-01", false), 0u);
-    for (const char* Bad : {"", "2016", "2016-13-01", "2016-02-30", "2017-02-29", "1999-12-31", "2137-01-01",
-                            "2136-12-31", "2016-10-25T24:00", "2016-10-25x", "25.10.2016", "2016-10-25T14:07:12Z"})
+    for (const char* Bad : {"", "2016", "2016-13-01", "2016-02-30", "2017-02-29", "1999-12-31", "2016-10-25T24:00",
+                            "2016-10-25x", "25.10.2016", "2016-10-25T14:07:12Z", "12016-01-01", "2137-02-29"})
         EXPECT_FALSE(ParseDeviceTime(Bad, false)) << Bad;
+}
+
+// The device clock ends at 2136-02-06 06:28:15 (the last second a 32-bit
+// count holds). Its last day and the dates past it are bounds all the same:
+// "to" keeps every recording, "from" none.
+TEST(RecordFilter, BoundsAtAndPastTheClocksEnd) {
+    EXPECT_EQ(ParseDeviceTime("2136-02-06T06:28:15", false), uint64_t{UINT32_MAX});
+    EXPECT_EQ(ParseDeviceTime("2136-02-06", true),
+              uint64_t{UINT32_MAX} + (23 * 3600 + 59 * 60 + 59) - (6 * 3600 + 28 * 60 + 15));
+    EXPECT_EQ(ParseDeviceTime("2140-01-01", false), uint64_t{35 * 1461} * 86400); // whole four-year cycles
+    const TAudioRecordHeader Last = Header(1, "A", "B", UINT32_MAX, 10);
+    const TAudioRecordHeader Early = Header(2, "A", "B", At(2016, 10, 25), 10);
+    for (const char* To : {"2136-02-06", "2136-12-31", "2999-12-31"}) {
+        const TRecordFilter Filter{"", std::nullopt, ParseDeviceTime(To, true)};
+        ASSERT_TRUE(Filter.To) << To;
+        EXPECT_TRUE(MatchesFilter(Filter, Last)) << To;
+        EXPECT_TRUE(MatchesFilter(Filter, Early)) << To;
+    }
+    for (const char* From : {"2136-02-07", "2999-01-01"}) {
+        const TRecordFilter Filter{"", ParseDeviceTime(From, false)};
+        ASSERT_TRUE(Filter.From) << From;
+        EXPECT_FALSE(MatchesFilter(Filter, Last)) << From;
+    }
 }
 
 } // namespace
