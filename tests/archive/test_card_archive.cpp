@@ -274,6 +274,7 @@ TEST(CardArchive, IndexFilesThatDoNotFitMakeItIncomplete) {
     EXPECT_EQ(Result.Shortcomings().back(), Result.IndexErrors.back());
     EXPECT_FALSE(fs::exists(Result.Folder + "/index.json")) << "no index file is left half written";
     EXPECT_FALSE(fs::exists(Result.Folder + "/index.csv"));
+}
 
 // Texts from the card that a spreadsheet would evaluate (a formula, a phone
 // number with +, a DDE call) get a leading apostrophe in index.csv; index.json
@@ -350,7 +351,7 @@ TEST(CardArchive, LongCardNameIsCutToWhatAFolderNameHolds) {
     const TArchiveRequest Request{Card, ArchiveCardName(Card), Dir.File("archives"), "2026-12-13", TFormatSettings{}};
     const std::atomic<bool> Cancel{false};
     for (const char* Suffix : {"", " (2)"}) {
-        const TArchiveResult Result = ArchiveCard(Request, RowsOf({FixtureRecording(1, 1, 4)}), {}, {}, Cancel);
+        const TArchiveResult Result = ArchiveCard(Request, RowsOf({FixtureRecording(1, 1, 4)}), TScanEnd{}, {}, {}, Cancel);
         ASSERT_FALSE(Result.Folder.empty()) << Result.FolderError;
         EXPECT_TRUE(Result.Complete());
         EXPECT_EQ(Result.Folder, Dir.File("archives/") + ArchiveFolderName(Long, "2026-12-13") + Suffix);
