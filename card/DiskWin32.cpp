@@ -196,6 +196,29 @@ bool IsReadOnlyVolume(THandle Handle) {
     return ::GetLastError() == ERROR_WRITE_PROTECT;
 }
 
+bool GetVolumeBytes(THandle Handle, uint64_t& Bytes) {
+    if (Handle == NoVolume) {
+        errno = EBADF;
+        return false;
+    }
+    const HANDLE H = HandleOf(Handle);
+    DWORD Got = 0;
+    GET_LENGTH_INFORMATION Length{};
+    if (DeviceIoControl(H, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &Length, sizeof Length, &Got, nullptr)) {
+        Bytes = static_cast<uint64_t>(Length.Length.QuadPart);
+        return true;
+    }
+    // An image file tells its size; a raw device under Wine says 0 there and
+    // has its sectors counted by reading.
+    LARGE_INTEGER Size{};
+    if (GetFileSizeEx(H, &Size)) {
+        Bytes = Size.QuadPart > 0 ? static_cast<uint64_t>(Size.QuadPart) : SectorsByReading(H) * 512;
+        return true;
+    }
+    SetErrnoFromLastError();
+    return false;
+}
+
 // Raw reads of a volume handle do not go through the system's file cache, so
 // there is nothing to drop; an image file is read as any file.
 void DropVolumeCache(THandle /*Handle*/) {}

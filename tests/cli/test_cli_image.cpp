@@ -1,7 +1,10 @@
 // zorsd-cli backup, restore and dump, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,8 @@ TEST_F(CliImage, BackupWritesTheAreaAndReportsLikeTheWindow) {
     };
     const Case Cases[] = {
         {"area of 151 sectors", Card, 0, "Файловая система успешно прочитана: " + Image + "\n", "", 77312},
-        {"no card", Dir.File("absent.img"), 1, "", "Не удалось прочитать сектор 0 ...\n", 0},
+        // A failed backup keeps the image that was there.
+        {"no card", Dir.File("absent.img"), 1, "", "Не удалось прочитать сектор 0 ...\n", 77312},
     };
     for (const auto& C : Cases) {
         const auto Run = RunCli({"backup", C.Card, Image});
@@ -61,6 +65,27 @@ TEST_F(CliImage, BackupWritesTheAreaAndReportsLikeTheWindow) {
     const auto Run = RunCli({"backup", NoFs, Image});
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Err, "Нет файловой системы на SD...\nОшибка: Нет файловой системы на SD...\n");
+}
+
+// A device or FIFO named as the image is refused with exit status 1 and stays
+// as it was (a backup into /dev/null used to report a success).
+TEST_F(CliImage, BackupIntoADeviceOrFifoIsRefused) {
+    std::string Head(512, '\0');
+    const unsigned char Table[] = {'E', 'i', '6', '2', 1, 0, 20, 0};
+    Head.replace(0, sizeof Table, reinterpret_cast<const char*>(Table), sizeof Table);
+    WriteWholeFile(Card, Head + Numbered(99, 'c'));
+    const std::string Fifo = Dir.File("fifo");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    for (const std::string& Target : {std::string("/dev/null"), Fifo}) {
+        const auto Run = RunCli({"backup", Card, Target});
+        const std::string Text = "Файл образа не является обычным файлом (устройство или канал): " + Target;
+        EXPECT_EQ(Run.ExitCode, 1) << Target;
+        EXPECT_EQ(Run.Out, "") << Target;
+        EXPECT_EQ(Run.Err, Text + "\nОшибка: " + Text + "\n");
+    }
+    struct stat St {};
+    ASSERT_EQ(::stat(Fifo.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISFIFO(St.st_mode));
 }
 
 TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
@@ -97,8 +122,9 @@ TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
     EXPECT_EQ(ReadWholeFile(Card), Wanted + Before.substr(Wanted.size()));
 }
 
-// A backup of a card shorter than its area keeps what it copied; restoring
-// that image is refused with both counts, and the card stays as it was.
+// A backup of a card shorter than its area fails and writes no image; an
+// image cut short all the same is refused by the restore with both counts,
+// and the card stays as it was.
 TEST_F(CliImage, RestoreOfABackupCutShortIsRefused) {
     std::string Head(512, '\0');
     const unsigned char Table[] = {'E', 'i', '6', '2', 1, 0, 100, 0, 2, 0, 50, 0, 0xFF, 0xFF, 7, 0};
@@ -107,7 +133,9 @@ TEST_F(CliImage, RestoreOfABackupCutShortIsRefused) {
     WriteWholeFile(Short, Head + Numbered(59, 's')); // 60 of 151 sectors
     auto Run = RunCli({"backup", Short, Image});
     ASSERT_EQ(Run.ExitCode, 1) << Run.Err;
-    ASSERT_EQ(ReadWholeFile(Image).size(), 60u * 512);
+    EXPECT_FALSE(std::filesystem::exists(Image)) << "a failed backup leaves no image";
+    // Such a file still comes from a copy cut short (or an older version).
+    WriteWholeFile(Image, ReadWholeFile(Short));
 
     const auto Before = Numbered(200, 'c');
     WriteWholeFile(Card, Before);
