@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "tests/cli/CliRun.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/LoopDevice.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 using zorsd::testkit::ExpectUsageError;
@@ -86,6 +89,38 @@ TEST_F(CliImage, BackupIntoADeviceOrFifoIsRefused) {
     struct stat St {};
     ASSERT_EQ(::stat(Fifo.c_str(), &St), 0);
     EXPECT_TRUE(S_ISFIFO(St.st_mode));
+}
+
+// The card behind a loop device is also the file the device is attached to:
+// neither a backup nor a saved recording may take that file's name, and a
+// backup into another card's device node writes nothing there.
+TEST_F(CliImage, BackupAndExportKeepOffTheFileUnderTheLoopDevice) {
+    if (!zorsd::testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "loop devices need root";
+    ASSERT_EQ(::mkdir(Dir.File("out").c_str(), 0755), 0);
+    const std::string Backing = Dir.File("out/1_Адрес 14_07_00 25_Oct_2016.wav"); // the first save name
+    zorsd::testkit::TCardBuilder(3).Recording(zorsd::testkit::FixtureRecording(1, 1, 2)).Write(Backing);
+    const std::string Before = ReadWholeFile(Backing);
+    zorsd::testkit::TLoopDevice Loop(Backing);
+    ZORSD_LOOP_OR_SKIP(Loop);
+
+    auto Run = RunCli({"backup", Loop.Path(), Backing});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Err.find("Файл образа совпадает с картой: " + Backing + "\n"), std::string::npos) << Run.Err;
+    Run = RunCli({"export", Loop.Path(), "--out", Dir.File("out")});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Err.find("Файл записи совпадает с картой: " + Backing + "\n"), std::string::npos) << Run.Err;
+    EXPECT_TRUE(ReadWholeFile(Backing) == Before);
+
+    // Another card's device as the image: refused, that card keeps its bytes.
+    std::string Other = Before;
+    Other.replace(512, 31 * 512, std::string(31 * 512, 'x')); // its area differs after sector 0
+    WriteWholeFile(Card, Other);
+    Run = RunCli({"backup", Card, Loop.Path()});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Err.find("Файл образа не является обычным файлом (устройство или канал): " + Loop.Path()),
+              std::string::npos)
+        << Run.Err;
+    EXPECT_TRUE(zorsd::testkit::ReadHead(Loop.Path(), Before.size()) == Before);
 }
 
 TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
