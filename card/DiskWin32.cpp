@@ -202,20 +202,28 @@ bool GetVolumeBytes(THandle Handle, uint64_t& Bytes) {
         return false;
     }
     const HANDLE H = HandleOf(Handle);
+    // The length control wants read access, which a handle opened for the
+    // restore lacks: it is asked on a reading handle of its own.
+    const HANDLE R = ReOpenFile(H, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
     DWORD Got = 0;
     GET_LENGTH_INFORMATION Length{};
-    if (DeviceIoControl(H, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &Length, sizeof Length, &Got, nullptr)) {
+    const bool Told = DeviceIoControl(R != INVALID_HANDLE_VALUE ? R : H, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0,
+                                      &Length, sizeof Length, &Got, nullptr) != 0;
+    if (R != INVALID_HANDLE_VALUE) CloseHandle(R);
+    if (Told) {
         Bytes = static_cast<uint64_t>(Length.Length.QuadPart);
         return true;
     }
-    // An image file tells its size; a raw device under Wine says 0 there and
-    // has its sectors counted by reading.
+    // An image file tells its size; a raw device under Wine says 0 there (or
+    // nothing) and has its sectors counted by reading.
     LARGE_INTEGER Size{};
-    if (GetFileSizeEx(H, &Size)) {
-        Bytes = Size.QuadPart > 0 ? static_cast<uint64_t>(Size.QuadPart) : SectorsByReading(H) * 512;
+    if (GetFileSizeEx(H, &Size) && Size.QuadPart > 0) {
+        Bytes = static_cast<uint64_t>(Size.QuadPart);
         return true;
     }
-    SetErrnoFromLastError();
+    Bytes = SectorsByReading(H) * 512;
+    if (Bytes > 0) return true;
+    SetErrnoFromWin32(ERROR_INVALID_FUNCTION);
     return false;
 }
 
