@@ -64,8 +64,8 @@ public:
         const uint32_t Size = End - (SizeField + 8);
         uint8_t SizeBytes[4];
         PutU32(SizeBytes, Size);
-        if (!FFile.SeekFromStart(static_cast<int32_t>(SizeField + 4)) || !FFile.Write(SizeBytes, 4)) return false;
-        if (!FFile.SeekFromStart(static_cast<int32_t>(End))) return false;
+        if (!FFile.SeekFromStart(int64_t{SizeField} + 4) || !FFile.Write(SizeBytes, 4)) return false;
+        if (!FFile.SeekFromStart(End)) return false;
         if (Size % 2 != 0) {
             const uint8_t Pad = 0;
             if (!FFile.Write(&Pad, 1)) return false;

@@ -38,6 +38,9 @@ int GetLastError(); // errno of the last failed call on this thread
 int FlushVolume(THandle Handle);
 // True for a device attached read-only (it may open for writing yet refuse every write).
 bool IsReadOnlyVolume(THandle Handle);
+// The volume's size in bytes (a device's capacity, an image file's length);
+// false (errno set) when the system does not tell it.
+bool GetVolumeBytes(THandle Handle, uint64_t& Bytes);
 // Asks the system to forget cached sectors, so the next reads come from the medium.
 void DropVolumeCache(THandle Handle);
 

@@ -147,6 +147,28 @@ bool IsReadOnlyVolume(THandle Handle) {
            IsReadOnlyBlockDevice(DescriptorOf(Handle));
 }
 
+bool GetVolumeBytes(THandle Handle, uint64_t& Bytes) {
+    struct stat St {};
+    if (Handle == INVALID_HANDLE_VALUE || fstat(DescriptorOf(Handle), &St) != 0) {
+        if (Handle == INVALID_HANDLE_VALUE) errno = EBADF;
+        return false;
+    }
+    if (S_ISREG(St.st_mode)) {
+        Bytes = static_cast<uint64_t>(St.st_size);
+        return true;
+    }
+    if (!S_ISBLK(St.st_mode)) {
+        errno = ENOTTY;
+        return false;
+    }
+    // A block device's end is its capacity; transfers use pread/pwrite, so the
+    // descriptor's position does not matter.
+    const off_t End = lseek(DescriptorOf(Handle), 0, SEEK_END);
+    if (End < 0) return false;
+    Bytes = static_cast<uint64_t>(End);
+    return true;
+}
+
 void DropVolumeCache(THandle Handle) {
     if (Handle != INVALID_HANDLE_VALUE) posix_fadvise(DescriptorOf(Handle), 0, 0, POSIX_FADV_DONTNEED);
 }

@@ -196,6 +196,37 @@ bool IsReadOnlyVolume(THandle Handle) {
     return ::GetLastError() == ERROR_WRITE_PROTECT;
 }
 
+bool GetVolumeBytes(THandle Handle, uint64_t& Bytes) {
+    if (Handle == NoVolume) {
+        errno = EBADF;
+        return false;
+    }
+    const HANDLE H = HandleOf(Handle);
+    // The length control wants read access, which a handle opened for the
+    // restore lacks: it is asked on a reading handle of its own.
+    const HANDLE R = ReOpenFile(H, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    DWORD Got = 0;
+    GET_LENGTH_INFORMATION Length{};
+    const bool Told = DeviceIoControl(R != INVALID_HANDLE_VALUE ? R : H, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0,
+                                      &Length, sizeof Length, &Got, nullptr) != 0;
+    if (R != INVALID_HANDLE_VALUE) CloseHandle(R);
+    if (Told) {
+        Bytes = static_cast<uint64_t>(Length.Length.QuadPart);
+        return true;
+    }
+    // An image file tells its size; a raw device under Wine says 0 there (or
+    // nothing) and has its sectors counted by reading.
+    LARGE_INTEGER Size{};
+    if (GetFileSizeEx(H, &Size) && Size.QuadPart > 0) {
+        Bytes = static_cast<uint64_t>(Size.QuadPart);
+        return true;
+    }
+    Bytes = SectorsByReading(H) * 512;
+    if (Bytes > 0) return true;
+    SetErrnoFromWin32(ERROR_INVALID_FUNCTION);
+    return false;
+}
+
 // Raw reads of a volume handle do not go through the system's file cache, so
 // there is nothing to drop; an image file is read as any file.
 void DropVolumeCache(THandle /*Handle*/) {}

@@ -53,7 +53,8 @@ TFileRange::TFileRange(TFile& Source) : File(Source) {}
 
 bool TFileRange::Seek(uint32_t First) {
     Sector = First;
-    if (!File.SeekFromStart(static_cast<int32_t>(First * CopySectorBytes)))
+    // 64-bit: sector 4194304 starts at 2 GiB, beyond any 32-bit offset.
+    if (!File.SeekFromStart(static_cast<int64_t>(uint64_t{First} * CopySectorBytes)))
         return Failure(static_cast<int>(File.LastError));
     Next = First;
     return true;

@@ -28,15 +28,21 @@ std::vector<std::string> DumpSectorLines(const std::string& DrivePath, uint32_t 
     }
     std::vector<uint8_t> Buffer(BytesPerSector, 0);
     errno = 0;
-    if (ReadSector(Volume, static_cast<uint32_t>(Sector), Buffer.data(), BytesPerSector) == 0) {
+    const uint32_t Got = ReadSector(Volume, static_cast<uint32_t>(Sector), Buffer.data(), BytesPerSector);
+    if (Got == 0) {
         // A read at or past the end of the volume returns nothing without an
         // error code; name it as the sector that is not there.
         const int Err = GetLastError() != 0 ? GetLastError() : ENXIO;
         Lines.push_back("Ошибка ReadSector: " + SystemErrorText(Err));
     } else {
         Lines.push_back("Sector " + std::to_string(Sector));
-        auto Dump = HexDumpLines(Buffer.data(), BytesPerSector);
+        // The last sector of an image cut off mid-sector: only the bytes that
+        // are there, and a line that says so (no zeros made up for the rest).
+        auto Dump = HexDumpLines(Buffer.data(), Got);
         Lines.insert(Lines.end(), Dump.begin(), Dump.end());
+        if (Got < BytesPerSector)
+            Lines.push_back("Сектор неполный: прочитано " + std::to_string(Got) + " байт из " +
+                            std::to_string(BytesPerSector));
     }
     CloseVolume(Volume);
     return Lines;

@@ -53,6 +53,29 @@ uint64_t WholeSize(const std::string& Path, TFile& File) {
     return File.Size();
 }
 
+// The new image while it is written: a file of its own beside the image
+// (".fs.zrs.XXXXXX" for "fs.zrs"), removed unless Keep gave it the image's name.
+struct TPartFile {
+    std::string Target;
+    std::string Path;
+    explicit TPartFile(const std::string& ImagePath) : Target(ImagePath) {
+        const std::filesystem::path Whole = FsPath(ImagePath);
+        const std::string Name = Utf8Of(Whole.filename());
+        const std::string Folder = Whole.has_parent_path() ? Utf8Of(Whole.parent_path()) + "/" : "";
+        if (!Name.empty()) Path = CreateTemporaryFile(Folder, "." + Name + ".");
+    }
+    ~TPartFile() {
+        if (!Path.empty()) DeleteFileAt(Path);
+    }
+    TPartFile(const TPartFile&) = delete;
+    TPartFile& operator=(const TPartFile&) = delete;
+    bool Keep() {
+        if (!MoveFileOver(Path, Target)) return false;
+        Path.clear();
+        return true;
+    }
+};
+
 } // namespace
 
 bool HasFileSystemSignature(const uint8_t* Sector0) { return std::memcmp(Sector0, "Ei62", 4) == 0; }
@@ -70,12 +93,17 @@ uint32_t FileSystemAreaSectors(const uint8_t* Sector0) {
 
 TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log) {
     TImageOutcome Outcome;
-    // The image replaces its file first: aimed at the card itself (a card
-    // image), the settings file or a work file it would destroy that file.
+    // Aimed at the card itself (a card image, a block device, the file under
+    // a loop device), a device, the settings file or a work file, the image
+    // would destroy what is there: refused before anything is written.
     const std::string Refusal = ProtectedTargetText("Файл образа", ImagePath, DrivePath, WorkFolder);
     if (!Refusal.empty()) {
         Emit(Log, Refusal);
         return ErrorOutcome(Refusal);
+    }
+    if (DirectoryExists(ImagePath)) {
+        Emit(Log, "Ошибка открытия файла: " + ImagePath);
+        return Outcome;
     }
     // Nothing is replaced while a restore still writes the card.
     const TCardLock Lock(DrivePath, TCardLock::Shared);
@@ -83,9 +111,14 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
         Emit(Log, CardBusyText(TCardLock::Shared));
         return ErrorOutcome(CardBusyText(TCardLock::Shared));
     }
-    DeleteFileAt(ImagePath); // a failure to delete shows up as a failed create below
+    // The copy goes to a new file beside the image and takes the image's name
+    // only when it is complete: a backup that fails or is killed leaves the
+    // image that was there (and at most a ".<name>.XXXXXX" file of its own).
+    TPartFile Part(ImagePath);
     TFile Image;
-    Image.Open(ImagePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (!Part.Path.empty())
+        Image.Open(Part.Path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, TRUNCATE_EXISTING,
+                   FILE_ATTRIBUTE_NORMAL);
     if (!Image.IsOpen()) {
         Emit(Log, "Ошибка открытия файла: " + ImagePath);
         return Outcome;
@@ -99,13 +132,13 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
         Emit(Log, "Не удалось прочитать сектор 0 ...");
         return Outcome;
     }
-    if (!File.Write(Buffer.data())) {
-        Emit(Log, "Ошибка записи в файл: " + ImagePath);
-        return Outcome;
-    }
     if (!HasFileSystemSignature(Buffer.data())) {
         Emit(Log, "Нет файловой системы на SD...");
         return ErrorOutcome("Нет файловой системы на SD...");
+    }
+    if (!File.Write(Buffer.data())) {
+        Emit(Log, "Ошибка записи в файл: " + ImagePath);
+        return Outcome;
     }
 
     const uint32_t Total = FileSystemAreaSectors(Buffer.data());
@@ -123,7 +156,7 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
         break;
     }
     // A write-back error at close would otherwise leave a short image behind a success message.
-    if (!File.Finish() && !Failed) {
+    if (!Failed && (!File.Finish() || !Part.Keep())) {
         Emit(Log, "Ошибка записи в файл: " + ImagePath);
         Failed = true;
     }
@@ -227,6 +260,21 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
         else if (Err != 0)
             Emit(Log, "Причина: " + SystemErrorText(Err));
         return Outcome;
+    }
+
+    // A card smaller than the image would take sectors 1 .. its end and then
+    // fail with sector 0 old: nothing is written unless the whole image fits.
+    uint64_t CardBytes = 0;
+    if (!GetVolumeBytes(Volume.H, CardBytes)) {
+        const std::string Text = "Не удалось узнать размер SD карты: " + SystemErrorText(GetLastError());
+        Emit(Log, Text);
+        return ErrorOutcome(Text);
+    }
+    if (CardBytes < uint64_t{N} * Bytes) {
+        const std::string Text = "Образ файловой системы не помещается на SD карту: в файле " + std::to_string(N) +
+                                 " секторов, на карте " + std::to_string(CardBytes / Bytes) + ": " + ImagePath;
+        Emit(Log, Text);
+        return ErrorOutcome(Text);
     }
 
     TCardRange Card(Volume.H, 1);

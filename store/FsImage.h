@@ -28,15 +28,19 @@ bool HasFileSystemSignature(const uint8_t* Sector0);
 // 1 + the Sectors of the table entries before the first end mark (Tag 0 or 0xFFFF).
 uint32_t FileSystemAreaSectors(const uint8_t* Sector0);
 
-// Backup: card sectors 0 .. T-1 into ImagePath (replaced). An ImagePath that
-// is the card, the settings file or a work file of WorkFolder is refused
-// (logged and shown) and nothing is written.
+// Backup: card sectors 0 .. T-1 into ImagePath. The copy is written beside it
+// under a name of its own and replaces ImagePath only when complete, so a
+// backup that fails or is killed leaves the image that was there. An
+// ImagePath that is the card (also behind another node or under a loop
+// device), a device or FIFO, the settings file or a work file of WorkFolder is
+// refused (logged and shown) and nothing is written.
 TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log);
 
 // Restore: image sectors 1 .. n-1 onto the card, then sector 0; every written
 // sector is read back from the card and compared with the image. An image
 // whose sector 0 has the signature while its table counts more sectors than
-// the file holds (a backup cut short) is refused before the card is opened.
+// the file holds (a backup cut short) is refused before the card is opened,
+// and one of more sectors than the card holds before anything is written.
 TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log);
 
 // The read-back step on its own: card sectors First .. First+Count-1 against the

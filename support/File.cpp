@@ -35,7 +35,7 @@ bool TFile::ReadLine(char* Buffer, uint32_t Capacity) {
     // The line is its text plus at most two line-end characters.
     const uint32_t len = FirstLineLength(Buffer, got);
     Buffer[len] = 0;
-    SeekFromStart(static_cast<int32_t>(start + len));
+    SeekFromStart(int64_t{start} + len);
     return !Failed;
 }
 

@@ -1,6 +1,8 @@
 // TFile: a file handle wrapper whose every operation returns a success flag and
-// records Failed, LastError (errno) and Transferred. Sizes and positions are the
-// low 32 bits, as the stored formats (INI, WAV, card images) never need more.
+// records Failed, LastError (errno) and Transferred. Sizes and positions read
+// back are the low 32 bits, as the stored formats (INI, WAV) never need more;
+// a seek takes a 64-bit offset, so sectors of a card or its image past 2 GiB
+// are reached where they are.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,7 @@ public:
     bool IsOpen() const;
     bool Write(const void* Buffer, uint32_t Count);
     bool Read(void* Buffer, uint32_t Count);
-    bool SeekFromStart(int32_t Offset);
+    bool SeekFromStart(int64_t Offset);
     uint32_t Position();
     uint32_t Size();
     bool ReadLine(char* Buffer, uint32_t Capacity);
@@ -75,5 +77,10 @@ std::string CreateTemporaryFolder(const std::string& Folder, const std::string& 
 // Writes Bytes to a temporary file in Path's folder and renames it over Path:
 // Path ends up with the new bytes whole or, on any failure, as it was.
 bool ReplaceFileWith(const std::string& Path, const std::string& Bytes);
+// Gives the complete file From the name To in one step (its bytes on the disk
+// first, the mode of the file it replaces or that of a new file): To ends up
+// as From or, on failure, as it was. A device node, FIFO or folder at To is
+// never replaced (EEXIST). From stays on failure; the caller removes it.
+bool MoveFileOver(const std::string& From, const std::string& To);
 
 } // namespace zorsd

@@ -1,20 +1,13 @@
 #include "support/FileGuard.h"
 
-#include "support/File.h"
-
-#include <filesystem>
-
 namespace zorsd {
-
-bool SameFile(const std::string& A, const std::string& B) {
-    if (A.empty() || B.empty()) return false;
-    std::error_code Ec; // a missing file is no match
-    return std::filesystem::equivalent(FsPath(A), FsPath(B), Ec) && !Ec;
-}
 
 std::string ProtectedTargetText(const std::string& What, const std::string& Target, const std::string& CardPath,
                                 const std::string& WorkFolder) {
     if (SameFile(Target, CardPath)) return What + " совпадает с картой: " + Target;
+    // A device node is no file: writing "into" it writes the device (a card
+    // behind another name, a disk), and a FIFO hands the bytes to whoever reads it.
+    if (IsDeviceOrPipe(Target)) return What + " не является обычным файлом (устройство или канал): " + Target;
     if (WorkFolder.empty()) return {};
     if (SameFile(Target, WorkFolder + "ZorSD.ini")) return What + " совпадает с файлом настроек: " + Target;
     for (const char* Name : {"sdrecord.raw", "sdaudio.raw", "record.wav"})

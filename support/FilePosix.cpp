@@ -133,7 +133,7 @@ bool TFile::Read(void* Buffer, uint32_t Count) {
         LastError, Failed);
 }
 
-bool TFile::SeekFromStart(int32_t Offset) {
+bool TFile::SeekFromStart(int64_t Offset) {
     if (!IsOpen()) {
         Failed = true;
         return false;
@@ -304,6 +304,23 @@ bool ReplaceFileWith(const std::string& Path, const std::string& Bytes) {
         errno = reason;
     }
     return ok;
+}
+
+bool MoveFileOver(const std::string& From, const std::string& To) {
+    if (From.empty() || To.empty() || IsSpecialFile(To)) { // never over a device node, FIFO or folder
+        errno = EEXIST;
+        return false;
+    }
+    struct stat old {};
+    const mode_t mode = ::stat(To.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    // The bytes must be on the disk before the name points at them.
+    const int fd = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return ok && ::rename(From.c_str(), To.c_str()) == 0;
 }
 
 } // namespace zorsd

@@ -139,7 +139,7 @@ bool TFile::Read(void* Buffer, uint32_t Count) {
         Transferred, LastError, Failed);
 }
 
-bool TFile::SeekFromStart(int32_t Offset) {
+bool TFile::SeekFromStart(int64_t Offset) {
     if (!IsOpen()) {
         Failed = true;
         return false;
@@ -298,6 +298,31 @@ bool ReplaceFileWith(const std::string& Path, const std::string& Bytes) {
         errno = Kept;
     }
     return Ok;
+}
+
+bool MoveFileOver(const std::string& From, const std::string& To) {
+    if (From.empty() || To.empty() || IsSpecialFile(To)) { // never over a device or folder
+        errno = EEXIST;
+        return false;
+    }
+    // The bytes must be on the disk before the name points at them.
+    const HANDLE H = CreateFileW(SystemPath(From).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (H == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    const bool Flushed = FlushFileBuffers(H) != 0;
+    if (!Flushed) SetErrnoFromLastError();
+    const int Reason = errno;
+    CloseHandle(H);
+    errno = Reason;
+    if (!Flushed) return false;
+    if (MoveFileExW(SystemPath(From).c_str(), SystemPath(To).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    SetErrnoFromLastError();
+    return false;
 }
 
 } // namespace zorsd

@@ -230,7 +230,7 @@ private slots:
         Rig->Dialogs.YesNoAnswers = {true};
         Rig->Dialogs.SaveAnswers = {QString::fromStdString(Image)};
         Form.ReadFileSystemImage();
-        QCOMPARE(ReadWholeFile(Image), std::string());
+        QCOMPARE(ReadWholeFile(Image), std::string("old contents")); // a failed backup keeps the old image
         QCOMPARE(LogLines(Form, Mark), QStringList{"Не удалось прочитать сектор 0 ..."});
 
         const std::string Area = Dir->File("ten.zrs");
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(Errors[0].Text, QString("Нет файловой системы на SD..."));
         QCOMPARE(Errors[0].Caption, QString("Ошибка"));
         QCOMPARE(LogLines(Form, Mark), QStringList{"Нет файловой системы на SD..."});
-        QCOMPARE(ReadWholeFile(Image).size(), size_t{512});
+        QVERIFY(!std::filesystem::exists(Image)); // no image of sector 0 alone
     }
 
     void folderSaveWithoutRows() {

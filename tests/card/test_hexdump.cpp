@@ -137,6 +137,34 @@ TEST_F(SectorDumpTest, FailuresAndSmallSectors) {
         EXPECT_EQ(DumpSectorLines(C.Path, C.Bytes, C.Sector), C.Lines) << C.Path << " " << C.Sector;
 }
 
+// An image that ends mid-sector: its last sector is dumped as far as it goes
+// and said to be short, with no zero bytes made up for the rest.
+TEST_F(SectorDumpTest, ShortLastSectorShowsOnlyItsBytes) {
+    struct Case {
+        size_t FileBytes;
+        int32_t Sector;
+        size_t DumpLines;
+        std::string LastDumpLine, Note;
+    };
+    const Case Cases[] = {
+        {511, 0, 32, "01F0:  41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 ",
+         "Сектор неполный: прочитано 511 байт из 512"},
+        {512 + 17, 1, 2, "0010:  42 ", "Сектор неполный: прочитано 17 байт из 512"},
+        {512 + 1, 1, 1, "0000:  42 ", "Сектор неполный: прочитано 1 байт из 512"},
+    };
+    for (const auto& C : Cases) {
+        std::string Bytes(C.FileBytes, 'A');
+        for (size_t I = 512; I < Bytes.size(); ++I) Bytes[I] = 'B';
+        testkit::WriteWholeFile(Card, Bytes);
+        const auto Lines = DumpSectorLines(Card, 512, C.Sector);
+        ASSERT_EQ(Lines.size(), 1 + C.DumpLines + 1) << C.FileBytes;
+        EXPECT_EQ(Lines.front(), "Sector " + std::to_string(C.Sector));
+        EXPECT_EQ(Lines[C.DumpLines].substr(0, C.LastDumpLine.size()), C.LastDumpLine) << C.FileBytes;
+        EXPECT_EQ(Lines[C.DumpLines].find(" 00 "), std::string::npos) << "an invented byte: " << Lines[C.DumpLines];
+        EXPECT_EQ(Lines.back(), C.Note);
+    }
+}
+
 TEST_F(SectorDumpTest, LargerSectorsDumpWhole) {
     // 256 bytes a sector is the smallest dumped size: sector 3 starts at byte 768 (still "B").
     const auto Lines = DumpSectorLines(Card, 256, 3);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/File.h"
@@ -97,6 +99,47 @@ TEST(SectorCopy, EachPieceNamesTheSectorItFailedOn) {
     EXPECT_FALSE(ReadOnly.Write(reinterpret_cast<const uint8_t*>(Bytes.data())));
     EXPECT_EQ(ReadOnly.Sector, 1u);
     EXPECT_EQ(ReadOnly.Error, EBADF);
+}
+
+// File ranges seek to 64-bit byte offsets: sector 4194305 starts past 2 GiB
+// (a signed 32-bit offset turns negative there) and sector 8388611 past 4 GiB
+// (an unsigned one wraps to sector 3). On a sparse file each sector read and
+// written must be the one asked for.
+TEST(SectorCopy, FileRangeReachesSectorsPastTwoAndFourGibibytes) {
+    TempDir Dir;
+    const std::string Path = Dir.File("large.zrs");
+    const uint32_t Far[] = {4194303, 4194305, 8388611};
+    {
+        std::fstream F(FsPath(Path), std::ios::out | std::ios::binary);
+        ASSERT_TRUE(F);
+        F << std::string(4 * 512, 'l'); // sectors 0 to 3, where a wrapped offset lands
+    }
+    std::error_code Ec;
+    std::filesystem::resize_file(FsPath(Path), (uint64_t{8388611} + 2) * 512, Ec);
+    if (Ec) GTEST_SKIP() << "no sparse file of 4 GiB here: " << Ec.message();
+    {
+        TFile File(Path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_NONE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+        TFileRange Range(File);
+        for (const uint32_t Sector : Far) {
+            const std::string Mark = "sector " + std::to_string(Sector) + std::string(512, '.');
+            ASSERT_TRUE(Range.Seek(Sector)) << Sector;
+            ASSERT_TRUE(Range.Write(reinterpret_cast<const uint8_t*>(Mark.data()))) << Sector;
+            EXPECT_EQ(Range.Sector, Sector);
+        }
+        ASSERT_TRUE(Range.Finish());
+    }
+    TFile File(Path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    TFileRange Range(File);
+    for (const uint32_t Sector : Far) {
+        std::string Got(512, '\0');
+        ASSERT_TRUE(Range.Seek(Sector)) << Sector;
+        ASSERT_TRUE(Range.Read(reinterpret_cast<uint8_t*>(Got.data()))) << Sector;
+        EXPECT_EQ(Got, ("sector " + std::to_string(Sector) + std::string(512, '.')).substr(0, 512)) << Sector;
+    }
+    ASSERT_TRUE(Range.Seek(0));
+    std::string Low(4 * 512, '\0');
+    for (int S = 0; S < 4; ++S) ASSERT_TRUE(Range.Read(reinterpret_cast<uint8_t*>(Low.data()) + S * 512));
+    EXPECT_EQ(Low, std::string(4 * 512, 'l')) << "a far write landed at the start";
 }
 
 } // namespace

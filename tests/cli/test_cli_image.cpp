@@ -1,11 +1,17 @@
 // zorsd-cli backup, restore and dump, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/cli/CliRun.h"
+#include "tests/testkit/CardFixture.h"
+#include "tests/testkit/LoopDevice.h"
+#include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/TempDir.h"
 
 using zorsd::testkit::ExpectUsageError;
@@ -47,7 +53,8 @@ TEST_F(CliImage, BackupWritesTheAreaAndReportsLikeTheWindow) {
     };
     const Case Cases[] = {
         {"area of 151 sectors", Card, 0, "Файловая система успешно прочитана: " + Image + "\n", "", 77312},
-        {"no card", Dir.File("absent.img"), 1, "", "Не удалось прочитать сектор 0 ...\n", 0},
+        // A failed backup keeps the image that was there.
+        {"no card", Dir.File("absent.img"), 1, "", "Не удалось прочитать сектор 0 ...\n", 77312},
     };
     for (const auto& C : Cases) {
         const auto Run = RunCli({"backup", C.Card, Image});
@@ -61,6 +68,59 @@ TEST_F(CliImage, BackupWritesTheAreaAndReportsLikeTheWindow) {
     const auto Run = RunCli({"backup", NoFs, Image});
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Err, "Нет файловой системы на SD...\nОшибка: Нет файловой системы на SD...\n");
+}
+
+// A device or FIFO named as the image is refused with exit status 1 and stays
+// as it was (a backup into /dev/null used to report a success).
+TEST_F(CliImage, BackupIntoADeviceOrFifoIsRefused) {
+    std::string Head(512, '\0');
+    const unsigned char Table[] = {'E', 'i', '6', '2', 1, 0, 20, 0};
+    Head.replace(0, sizeof Table, reinterpret_cast<const char*>(Table), sizeof Table);
+    WriteWholeFile(Card, Head + Numbered(99, 'c'));
+    const std::string Fifo = Dir.File("fifo");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    for (const std::string& Target : {std::string("/dev/null"), Fifo}) {
+        const auto Run = RunCli({"backup", Card, Target});
+        const std::string Text = "Файл образа не является обычным файлом (устройство или канал): " + Target;
+        EXPECT_EQ(Run.ExitCode, 1) << Target;
+        EXPECT_EQ(Run.Out, "") << Target;
+        EXPECT_EQ(Run.Err, Text + "\nОшибка: " + Text + "\n");
+    }
+    struct stat St {};
+    ASSERT_EQ(::stat(Fifo.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISFIFO(St.st_mode));
+}
+
+// The card behind a loop device is also the file the device is attached to:
+// neither a backup nor a saved recording may take that file's name, and a
+// backup into another card's device node writes nothing there.
+TEST_F(CliImage, BackupAndExportKeepOffTheFileUnderTheLoopDevice) {
+    if (!zorsd::testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "loop devices need root";
+    ASSERT_EQ(::mkdir(Dir.File("out").c_str(), 0755), 0);
+    const std::string Backing = Dir.File("out/1_Адрес 14_07_00 25_Oct_2016.wav"); // the first save name
+    zorsd::testkit::TCardBuilder(3).Recording(zorsd::testkit::FixtureRecording(1, 1, 2)).Write(Backing);
+    const std::string Before = ReadWholeFile(Backing);
+    zorsd::testkit::TLoopDevice Loop(Backing);
+    ZORSD_LOOP_OR_SKIP(Loop);
+
+    auto Run = RunCli({"backup", Loop.Path(), Backing});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Err.find("Файл образа совпадает с картой: " + Backing + "\n"), std::string::npos) << Run.Err;
+    Run = RunCli({"export", Loop.Path(), "--out", Dir.File("out")});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Err.find("Файл записи совпадает с картой: " + Backing + "\n"), std::string::npos) << Run.Err;
+    EXPECT_TRUE(ReadWholeFile(Backing) == Before);
+
+    // Another card's device as the image: refused, that card keeps its bytes.
+    std::string Other = Before;
+    Other.replace(512, 31 * 512, std::string(31 * 512, 'x')); // its area differs after sector 0
+    WriteWholeFile(Card, Other);
+    Run = RunCli({"backup", Card, Loop.Path()});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Err.find("Файл образа не является обычным файлом (устройство или канал): " + Loop.Path()),
+              std::string::npos)
+        << Run.Err;
+    EXPECT_TRUE(zorsd::testkit::ReadHead(Loop.Path(), Before.size()) == Before);
 }
 
 TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
@@ -97,8 +157,9 @@ TEST_F(CliImage, RestoreNeedsAnAnswerOrYes) {
     EXPECT_EQ(ReadWholeFile(Card), Wanted + Before.substr(Wanted.size()));
 }
 
-// A backup of a card shorter than its area keeps what it copied; restoring
-// that image is refused with both counts, and the card stays as it was.
+// A backup of a card shorter than its area fails and writes no image; an
+// image cut short all the same is refused by the restore with both counts,
+// and the card stays as it was.
 TEST_F(CliImage, RestoreOfABackupCutShortIsRefused) {
     std::string Head(512, '\0');
     const unsigned char Table[] = {'E', 'i', '6', '2', 1, 0, 100, 0, 2, 0, 50, 0, 0xFF, 0xFF, 7, 0};
@@ -107,7 +168,9 @@ TEST_F(CliImage, RestoreOfABackupCutShortIsRefused) {
     WriteWholeFile(Short, Head + Numbered(59, 's')); // 60 of 151 sectors
     auto Run = RunCli({"backup", Short, Image});
     ASSERT_EQ(Run.ExitCode, 1) << Run.Err;
-    ASSERT_EQ(ReadWholeFile(Image).size(), 60u * 512);
+    EXPECT_FALSE(std::filesystem::exists(Image)) << "a failed backup leaves no image";
+    // Such a file still comes from a copy cut short (or an older version).
+    WriteWholeFile(Image, ReadWholeFile(Short));
 
     const auto Before = Numbered(200, 'c');
     WriteWholeFile(Card, Before);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,17 +130,21 @@ TEST_F(FsImageBackup, AreaOf151SectorsIs77312Bytes) {
     EXPECT_EQ(ReadWholeFile(Image).size(), 77312u);
 }
 
-TEST_F(FsImageBackup, WithoutSignatureOnlySectorZeroIsKept) {
+// A failed backup replaces nothing: the image that was there stays as it was,
+// and the copy under its own name is gone.
+TEST_F(FsImageBackup, WithoutSignatureTheOldImageStays) {
     for (const std::string Sig : {"ei62", "EI62", "", "AUDI"}) {
         Log.Lines.clear();
         const auto Head = Sector0(Sig, {{1, 100}});
         MakeCard(Head, 200);
+        WriteWholeFile(Image, "the image of last week");
         const auto Outcome = ReadFileSystemImage(Card, Image, Log.Fn());
         EXPECT_EQ(Outcome.Kind, TImageOutcome::Error) << Sig;
         EXPECT_EQ(Outcome.Text, "Нет файловой системы на SD...");
         EXPECT_EQ(Outcome.Caption, "Ошибка");
         EXPECT_EQ(Log.Lines, std::vector<std::string>{"Нет файловой системы на SD..."});
-        EXPECT_EQ(ReadWholeFile(Image), Head) << Sig;
+        EXPECT_EQ(ReadWholeFile(Image), "the image of last week") << Sig;
+        EXPECT_EQ(testkit::FilesIn(Dir.Path()), (std::set<std::string>{"card.img", "fs.zrs"})) << Sig;
     }
 }
 
@@ -150,21 +155,23 @@ TEST_F(FsImageBackup, CardShorterThanTheAreaFailsAtTheMissingSector) {
     EXPECT_EQ(Outcome.Text, "Не удалось прочитаь файловeю систему: " + Image);
     EXPECT_EQ(Outcome.Caption, "Ошибка");
     EXPECT_EQ(Log.Lines, std::vector<std::string>{"Cектор 100 не прочитан..."});
-    EXPECT_EQ(ReadWholeFile(Image), ReadWholeFile(Card)); // the 100 sectors copied so far
+    // No image cut short takes the name: there was none, and there is none.
+    EXPECT_EQ(testkit::FilesIn(Dir.Path()), std::set<std::string>{"card.img"});
 }
 
-TEST_F(FsImageBackup, FailuresBeforeTheCopyOnlyLog) {
+// A backup from a missing or unreadable card over an existing image keeps
+// that image (it used to be deleted first, leaving a file of 0 bytes).
+TEST_F(FsImageBackup, FailuresBeforeTheCopyOnlyLogAndKeepTheOldImage) {
     struct Case {
         const char* Name;
         std::string Card, Image, Line;
-        bool ImageEmpty;
     };
     const Case Cases[] = {
-        {"no drive chosen", "", Image, "Не удалось прочитать сектор 0 ...", true},
-        {"drive gone", Dir.File("absent.img"), Image, "Не удалось прочитать сектор 0 ...", true},
-        {"empty card", Dir.File("empty.img"), Image, "Не удалось прочитать сектор 0 ...", true},
-        {"image folder missing", Card, Dir.File("no/fs.zrs"), "Ошибка открытия файла: " + Dir.File("no/fs.zrs"), false},
-        {"image is a folder", Card, Dir.Path(), "Ошибка открытия файла: " + Dir.Path(), false},
+        {"no drive chosen", "", Image, "Не удалось прочитать сектор 0 ..."},
+        {"drive gone", Dir.File("absent.img"), Image, "Не удалось прочитать сектор 0 ..."},
+        {"empty card", Dir.File("empty.img"), Image, "Не удалось прочитать сектор 0 ..."},
+        {"image folder missing", Card, Dir.File("no/fs.zrs"), "Ошибка открытия файла: " + Dir.File("no/fs.zrs")},
+        {"image is a folder", Card, Dir.Path(), "Ошибка открытия файла: " + Dir.Path()},
     };
     MakeCard(Sector0("Ei62", {{1, 3}}), 10);
     WriteWholeFile(Dir.File("empty.img"), "");
@@ -174,12 +181,35 @@ TEST_F(FsImageBackup, FailuresBeforeTheCopyOnlyLog) {
         const auto Outcome = ReadFileSystemImage(C.Card, C.Image, Log.Fn());
         EXPECT_EQ(Outcome.Kind, TImageOutcome::None) << C.Name;
         EXPECT_EQ(Log.Lines, std::vector<std::string>{C.Line}) << C.Name;
-        if (C.ImageEmpty) {
-            struct stat St {};
-            ASSERT_EQ(stat(C.Image.c_str(), &St), 0) << C.Name;
-            EXPECT_EQ(St.st_size, 0) << C.Name;
-        }
+        EXPECT_EQ(ReadWholeFile(Image), "old") << C.Name;
+        EXPECT_EQ(testkit::FilesIn(Dir.Path()), (std::set<std::string>{"card.img", "empty.img", "fs.zrs"})) << C.Name;
     }
+}
+
+// The image takes its name only complete, in the mode of the file it replaces
+// (or the usual mode of a new file), and no copy under another name stays.
+TEST_F(FsImageBackup, ReplacesTheImageWholeAndLeavesNothingElse) {
+    MakeCard(Sector0("Ei62", {{1, 20}}), 50);
+    const auto Area = ReadWholeFile(Card).substr(0, 21 * 512);
+    ASSERT_TRUE(ReadFileSystemImage(Card, Image, Log.Fn()).Succeeded());
+    struct stat St {};
+    ASSERT_EQ(stat(Image.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0644u);
+    ASSERT_EQ(chmod(Image.c_str(), 0640), 0);
+    WriteWholeFile(Image, std::string(100000, 'o'));
+    ASSERT_TRUE(ReadFileSystemImage(Card, Image, Log.Fn()).Succeeded());
+    EXPECT_EQ(ReadWholeFile(Image), Area);
+    ASSERT_EQ(stat(Image.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0640u);
+    EXPECT_EQ(testkit::FilesIn(Dir.Path()), (std::set<std::string>{"card.img", "fs.zrs"}));
+    // A relative name is written beside it in the current folder.
+    const auto Here = std::filesystem::current_path();
+    std::filesystem::current_path(Dir.Path());
+    const bool Relative = ReadFileSystemImage("card.img", "here.zrs", Log.Fn()).Succeeded();
+    std::filesystem::current_path(Here);
+    EXPECT_TRUE(Relative);
+    EXPECT_EQ(ReadWholeFile(Dir.File("here.zrs")), Area);
+    EXPECT_TRUE(Log.Lines.empty()) << Log.Lines.front();
 }
 
 // The backup replaces its file first: aimed at the card itself, the settings
@@ -225,6 +255,30 @@ TEST_F(FsImageBackup, RefusesTheCardTheSettingsAndTheWorkFiles) {
         EXPECT_EQ(ReadWholeFile(Work + Name), std::string("contents of ") + Name);
     // A file of the same name elsewhere is no work file.
     EXPECT_TRUE(ReadFileSystemImage(Card, Dir.File("record.wav"), Log.Fn()).Succeeded());
+}
+
+// An image is a regular file: a device node (here /dev/null, which would take
+// the copy and report a success) or a FIFO (whose reader would get it) is no
+// place for it, also through a link, and stays what it was.
+TEST_F(FsImageBackup, RefusesDevicesAndFifos) {
+    MakeCard(Sector0("Ei62", {{1, 3}}), 10);
+    const std::string Fifo = Dir.File("fifo.zrs");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", Dir.File("null-link.zrs"));
+    for (const std::string& Target : {std::string("/dev/null"), Fifo, Dir.File("null-link.zrs")}) {
+        Log.Lines.clear();
+        const auto Outcome = ReadFileSystemImage(Card, Target, Log.Fn());
+        const std::string Text = "Файл образа не является обычным файлом (устройство или канал): " + Target;
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Error) << Target;
+        EXPECT_EQ(Outcome.Text, Text);
+        EXPECT_EQ(Log.Lines, std::vector<std::string>{Text});
+    }
+    struct stat St {};
+    ASSERT_EQ(stat(Fifo.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISFIFO(St.st_mode));
+    ASSERT_EQ(stat("/dev/null", &St), 0);
+    EXPECT_TRUE(S_ISCHR(St.st_mode));
+    EXPECT_EQ(testkit::FilesIn(Dir.Path()), (std::set<std::string>{"card.img", "fifo.zrs", "null-link.zrs"}));
 }
 
 class FsImageRestore : public ::testing::Test {
@@ -286,6 +340,34 @@ TEST_F(FsImageRestore, ImageOfFourGibibytesIsTooMany) {
     EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
     EXPECT_EQ(Log.Lines, std::vector<std::string>{"Слишком много секторов: 8388618"});
     EXPECT_EQ(ReadWholeFile(Card), Sectors(0, CardSectors, 'c'));
+}
+
+// An image larger than the card would take sectors 1 .. the card's end and
+// then fail (on a device) or make the card file longer: it is refused before
+// anything is written, naming both sizes.
+TEST_F(FsImageRestore, ImageLargerThanTheCardIsRefused) {
+    WriteWholeFile(Image, Sectors(7000, 20, 'i'));
+    struct Case {
+        uint32_t CardSectors;
+        bool Fits;
+    };
+    for (const Case& C : {Case{12, false}, Case{19, false}, Case{20, true}, Case{21, true}}) {
+        Log.Lines.clear();
+        const auto Before = Sectors(0, C.CardSectors, 'c');
+        WriteWholeFile(Card, Before);
+        const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
+        if (C.Fits) {
+            EXPECT_TRUE(Outcome.Succeeded()) << C.CardSectors << ": " << Log.Lines.front();
+            EXPECT_EQ(ReadWholeFile(Card), Sectors(7000, 20, 'i') + Before.substr(20 * 512)) << C.CardSectors;
+            continue;
+        }
+        const std::string Text = "Образ файловой системы не помещается на SD карту: в файле 20 секторов, на карте " +
+                                 std::to_string(C.CardSectors) + ": " + Image;
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Error) << C.CardSectors;
+        EXPECT_EQ(Outcome.Text, Text);
+        EXPECT_EQ(Log.Lines, std::vector<std::string>{Text});
+        EXPECT_EQ(ReadWholeFile(Card), Before) << C.CardSectors;
+    }
 }
 
 TEST_F(FsImageRestore, FailuresBeforeTheCopyOnlyLog) {
@@ -359,14 +441,13 @@ TEST_F(FsImageRestore, VerifyComparesTheCardWithTheImage) {
     }
 }
 
-// A backup cut short keeps the sectors it copied. Its own sector 0 promises
+// An image cut short holds the sectors copied. Its own sector 0 promises
 // the whole area, so restoring it would leave a partial area behind a valid
 // table: it is refused, naming both counts, and the card stays as it was.
 TEST_F(FsImageRestore, BackupCutShortIsRefused) {
-    const std::string Short = Dir.File("short-card.img");
-    WriteWholeFile(Short, Sector0("Ei62", {{1, 100}, {2, 50}}) + Sectors(1, 99, 's'));
-    ASSERT_EQ(ReadFileSystemImage(Short, Image, Log.Fn()).Kind, TImageOutcome::Error);
-    ASSERT_EQ(ReadWholeFile(Image).size(), 100u * 512);
+    // (A failed backup no longer leaves such a file; a copy cut short, or a
+    // backup of an older version, still can be one.)
+    WriteWholeFile(Image, Sector0("Ei62", {{1, 100}, {2, 50}}) + Sectors(1, 99, 's'));
 
     Log.Lines.clear();
     const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
@@ -41,22 +43,80 @@ protected:
 
 } // namespace
 
-TEST_F(FsImageOnLoopDevice, WriteAtTheEndOfAFiveSectorDeviceFailsAndKeepsSectorZero) {
+// An image of 10 sectors does not fit a device of 5: refused before anything
+// is written (it used to write sectors 1 to 4 and then fail at sector 5).
+TEST_F(FsImageOnLoopDevice, RestoreOntoASmallerDeviceWritesNothing) {
     const auto Before = Numbered(0, 5, 'c');
     WriteWholeFile(Backing, Before);
-    const auto Wanted = Numbered(500, 10, 'i');
-    WriteWholeFile(Image, Wanted);
+    WriteWholeFile(Image, Numbered(500, 10, 'i'));
     testkit::TLoopDevice Loop(Backing);
     ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
+    const std::string Text =
+        "Образ файловой системы не помещается на SD карту: в файле 10 секторов, на карте 5: " + Image;
     EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
-    EXPECT_EQ(Outcome.Text, "Не удалось записать файловую систему: " + Image);
-    EXPECT_EQ(Outcome.Caption, "Ошибка");
-    EXPECT_EQ(Lines, std::vector<std::string>{"Ошибка записи сектора  5 на SD карту..."});
-    const auto After = testkit::ReadHead(Loop.Path(), 5 * 512);
-    EXPECT_EQ(After.substr(0, 512), Before.substr(0, 512)) << "sector 0 must stay as it was";
-    EXPECT_EQ(After.substr(512), Wanted.substr(512, 4 * 512)) << "sectors 1 to 4 are written, in order";
+    EXPECT_EQ(Outcome.Text, Text);
+    EXPECT_EQ(Lines, std::vector<std::string>{Text});
+    EXPECT_EQ(testkit::ReadHead(Loop.Path(), 5 * 512), Before);
+}
+
+// The card behind a loop device is that device under any node, and the file
+// the device is attached to: a backup into either is refused and the card
+// keeps its recordings.
+TEST_F(FsImageOnLoopDevice, BackupOntoTheCardBehindAnotherNameIsRefused) {
+    std::string Card = Numbered(0, 200, 'c');
+    const unsigned char Head[] = {'E', 'i', '6', '2', 1, 0, 20, 0, 0, 0};
+    Card.replace(0, sizeof Head, reinterpret_cast<const char*>(Head), sizeof Head);
+    WriteWholeFile(Backing, Card);
+    testkit::TLoopDevice Loop(Backing);
+    ZORSD_LOOP_OR_SKIP(Loop);
+    struct stat Node {};
+    ASSERT_EQ(::stat(Loop.Path().c_str(), &Node), 0);
+    const std::string Twin = Dir.File("twin-node");
+    ASSERT_EQ(::mknod(Twin.c_str(), S_IFBLK | 0600, Node.st_rdev), 0);
+    ASSERT_EQ(::link(Backing.c_str(), Dir.File("backing-link.bin").c_str()), 0);
+
+    struct Case {
+        std::string Card, Target;
+    };
+    const Case Cases[] = {
+        {Loop.Path(), Loop.Path()},                  // backup CARD CARD
+        {Loop.Path(), Twin},                         // another node of the device
+        {Loop.Path(), Backing},                      // the file under the device
+        {Loop.Path(), Dir.File("backing-link.bin")}, // ... under another name
+        {Twin, Backing},
+        {Backing, Loop.Path()}, // the card file, backed up into its own loop device
+    };
+    for (const auto& C : Cases) {
+        Lines.clear();
+        const auto Outcome = ReadFileSystemImage(C.Card, C.Target, Log);
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Error) << C.Card << " into " << C.Target;
+        EXPECT_EQ(Outcome.Text, "Файл образа совпадает с картой: " + C.Target) << C.Card << " into " << C.Target;
+        EXPECT_EQ(Lines, std::vector<std::string>{Outcome.Text});
+    }
+    EXPECT_EQ(testkit::ReadHead(Loop.Path(), Card.size()), Card);
+    EXPECT_EQ(ReadWholeFile(Backing), Card);
+}
+
+// A block device named as the image is some other card or disk: the backup
+// refuses it and writes nothing there (it used to copy the area over it).
+TEST_F(FsImageOnLoopDevice, BackupOntoAnotherBlockDeviceIsRefused) {
+    std::string Card = Numbered(0, 100, 'c');
+    const unsigned char Head[] = {'E', 'i', '6', '2', 1, 0, 20, 0, 0, 0};
+    Card.replace(0, sizeof Head, reinterpret_cast<const char*>(Head), sizeof Head);
+    WriteWholeFile(Dir.File("card.img"), Card);
+    const auto Other = Numbered(0, 100, 'r'); // recordings of another card
+    WriteWholeFile(Backing, Other);
+    testkit::TLoopDevice Loop(Backing);
+    ZORSD_LOOP_OR_SKIP(Loop);
+
+    const auto Outcome = ReadFileSystemImage(Dir.File("card.img"), Loop.Path(), Log);
+    const std::string Text = "Файл образа не является обычным файлом (устройство или канал): " + Loop.Path();
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
+    EXPECT_EQ(Outcome.Text, Text);
+    EXPECT_EQ(Lines, std::vector<std::string>{Text});
+    EXPECT_EQ(testkit::ReadHead(Loop.Path(), Other.size()), Other);
 }
 
 TEST_F(FsImageOnLoopDevice, RestoreThenBackupRoundTrip) {
