@@ -37,6 +37,8 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
 // sector is read back from the card and compared with the image. An image
 // whose sector 0 has the signature while its table counts more sectors than
 // the file holds (a backup cut short) is refused before the card is opened.
+// A card that cannot be opened for writing (mounted, read-only, no rights) is
+// an error outcome that says why, besides the log lines.
 TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log);
 
 // The read-back step on its own: card sectors First .. First+Count-1 against the

@@ -222,7 +222,9 @@ private slots:
         QVERIFY(ReadWholeFile(Card) == Before);
     }
 
-    void withoutADriveOnlyTheLogTells() {
+    // The backup without a card only logs; a restore that cannot open the
+    // card for writing (also a mounted or read-only one) says why in a message.
+    void withoutADriveTheRestoreSaysWhyInAMessage() {
         TFormMainSd& Form = Open(false);
         const std::string Image = Dir->File("empty.zrs");
         WriteWholeFile(Image, "old contents");
@@ -240,7 +242,11 @@ private slots:
         Form.WriteFileSystemImage();
         QCOMPARE(LogLines(Form, Mark + 1),
                  (QStringList{"Не удалось открыть диск для записи...", "Причина: No such file or directory"}));
-        QCOMPARE(Rig->Dialogs.CountOf("Info") + Rig->Dialogs.CountOf("Error"), 0);
+        QCOMPARE(Rig->Dialogs.CountOf("Info"), 0);
+        const auto Errors = Rig->Dialogs.CallsOf("Error");
+        QCOMPARE(Errors.size(), size_t{1});
+        QCOMPARE(Errors[0].Text, QString("Не удалось открыть диск для записи...\nПричина: No such file or directory"));
+        QCOMPARE(Errors[0].Caption, QString("Ошибка"));
     }
 
     void cardWithoutFileSystemIsAnError() {
