@@ -10,6 +10,7 @@
 #include "app/JobProgress.h"
 #include "app/RecordList.h"
 #include "audio/Extract.h"
+#include "store/FsImage.h"
 #include "store/RecordHeader.h"
 #include "support/Func.h"
 #include "tests/app/aid_MainWindowRig.h"
@@ -194,6 +195,27 @@ private slots:
         QCOMPARE(Calls[2].Text, QString("Файловая система успешно записана"));
         QCOMPARE(Calls[2].Caption, ImageQ);
         QCOMPARE(ReadWholeFile(Card).substr(0, 32 * 512), Edited);
+    }
+
+    // The restore's exclusive open may wait minutes for a password question:
+    // it runs on a worker while the window goes on serving its events (here a
+    // call queued before the command runs before the command returns).
+    void theWindowServesItsEventsWhileTheRestoreWrites() {
+        TFormMainSd& Form = Open(true);
+        const std::string Image = Dir->File("area.zrs");
+        QVERIFY(zorsd::ReadFileSystemImage(Card, Image, {}).Succeeded());
+        std::string Edited = ReadWholeFile(Image);
+        Edited.replace(5 * 512, 6, "edited");
+        WriteWholeFile(Image, Edited);
+        Rig->Dialogs.YesNoAnswers = {true};
+        Rig->Dialogs.OpenAnswers = {QString::fromStdString(Image)};
+        bool Served = false;
+        QMetaObject::invokeMethod(
+            &Form, [&Served] { Served = true; }, Qt::QueuedConnection);
+        Form.WriteFileSystemImage();
+        QVERIFY(Served);
+        QCOMPARE(Rig->Dialogs.CallsOf("Info").size(), size_t{1});
+        QCOMPARE(ReadWholeFile(Card).substr(0, Edited.size()), Edited);
     }
 
     void declinedOrCancelledLeavesNoTrace() {

@@ -274,7 +274,7 @@ TEST_F(CliUdisks, OnATerminalThePasswordIsAskedOncePerCommand) {
     EXPECT_EQ(Restore.ExitCode, 0) << Restore.Out;
     EXPECT_EQ(CountOf(Restore.Out, "Password:"), 1) << Restore.Out;
     ASSERT_EQ(RunCli({"backup", Loop.Path(), Dir.File("after.zrs")}).ExitCode, 0);
-    EXPECT_EQ(ReadWholeFile(Dir.File("after.zrs")), ReadWholeFile(Dir.File("other.zrs")));
+    EXPECT_TRUE(ReadWholeFile(Dir.File("after.zrs")) == ReadWholeFile(Dir.File("other.zrs"))) << "not restored";
     EXPECT_TRUE(NoAgentLeft(User.Uid())) << "the text agent outlived the program";
 }
 
