@@ -459,5 +459,35 @@ TEST(CliDrivesWatch, FollowsALoopDeviceAttachedAndDetached) {
     }
 }
 
+// udisks2 stopped (an update, a crash) and started again: the watch keeps
+// following loop devices through udev meanwhile, and through udisks2 after.
+TEST(CliDrivesWatch, FollowsDrivesWhileUdisksIsAwayAndAfterItsReturn) {
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "the disk services and loop devices need root";
+    TempDir Dir;
+    testkit::WriteWholeFile(Dir.File("disk.img"), std::string(1 << 20, 'z'));
+    TUdisksRig Rig({.Polkit = false});
+    RIG_OR_SKIP(Rig);
+    TWatch Watch(Dir.File("watch"));
+    ASSERT_TRUE(Watch.Running());
+    ASSERT_TRUE(Watch.WaitFor([](const auto&) { return true; })) << "no first list";
+    const auto Follows = [&](const char* When) {
+        std::string Name;
+        {
+            TLoopDevice Loop(Dir.File("disk.img"));
+            ZORSD_LOOP_OR_SKIP(Loop);
+            Name = "\"name\":\"" + Loop.Path().substr(5) + "\"";
+            EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) != std::string::npos; }))
+                << When << ": the attached " << Loop.Path() << " was not listed";
+        }
+        EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) == std::string::npos; }))
+            << When << ": the detached loop device stayed listed";
+    };
+    Rig.StopUdisks();
+    Follows("udisks2 away");
+    ASSERT_TRUE(Rig.StartUdisks()) << Rig.Logs();
+    Follows("udisks2 back");
+    EXPECT_EQ(Watch.Stop(), 0);
+}
+
 } // namespace
 } // namespace zorsd
