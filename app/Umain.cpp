@@ -49,6 +49,9 @@ const char* const Section = "FormMainSd";
 
 TFormMainSd::TFormMainSd(const TMainWindowServices& Services, QWidget* Owner)
     : QMainWindow(Owner), FServices(Services) {
+    // A password question may take minutes: the window's own opens never ask
+    // (choosing a card asks on the scan's worker, a restore on its own).
+    OpenVolumesWithoutQuestionsOnThisThread();
     setObjectName(Section);
     setWindowTitle(QStringLiteral("SDHC карта ZOR"));
     setProperty("HelpContext", 1);
@@ -227,7 +230,7 @@ void TFormMainSd::FormClose() {
 }
 
 void TFormMainSd::closeEvent(QCloseEvent* Event) {
-    if (!FStartedUp) {
+    if (!FStartedUp || FCardWriting) {
         FCloseWaiting = true;
         Event->ignore();
         return;

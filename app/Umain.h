@@ -84,6 +84,7 @@ public:
     // A close asked for before FormCreate ran waits for it: the settings
     // are written back only once they were read.
     bool CloseWaiting() const { return FCloseWaiting; }
+    bool FCardWriting = false; // a restore runs on its worker; closing waits for it
 
     // --- debug log (UmainCommands.cpp)
     void AddDebugLine(const QString& Text);

@@ -7,6 +7,7 @@
 #include "app/DrivePanel.h"
 #include "app/MainMenus.h"
 #include "card/ChosenCard.h"
+#include "card/Disk.h"
 #include "card/DriveList.h"
 #include "card/DriveMonitor.h"
 
@@ -76,6 +77,7 @@ void TFormMainSd::DrivesChanged() {
     ResetRecordView();
     FPanelTop->ClearGeometry();
     FMenus->SetCardCommandsEnabled(false);
+    ForgetOpenedCards("");
     AddDebugLine("Карта извлечена: " + DrivePath);
     DrivePath.clear();
     TotalSectors = 0;
@@ -90,6 +92,7 @@ void TFormMainSd::ListBoxDiskClick() {
     if (Chosen.isEmpty()) return;
     DrivePath = QFile::encodeName(Chosen).toStdString();
     TotalSectors = 0;
+    ForgetOpenedCards(DrivePath); // the chosen card's descriptor serves its scan, rows and saves
 
     TCardChoice Choice = ChooseCard(DrivePath, FormatSettings);
     for (const std::string& Line : Choice.Log) AddDebugLine(Line);

@@ -2,7 +2,11 @@
 // questions, the image dialogs and the "Zrs" setting here, the copy in the core.
 #include "app/Umain.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
+
+#include <thread>
 
 #include "app/Dialogs.h"
 #include "app/JobProgress.h"
@@ -73,13 +77,32 @@ void TFormMainSd::WriteFileSystemImage() {
     if (!Dialogs().OpenFile(this, Options, Name)) return;
     StoreSettingText("Zrs", Name);
 
+    // The exclusive open may wait for a password question (minutes): the copy
+    // runs on a worker while the window keeps painting; its input waits, as
+    // it always has during a restore, and closing waits for the end.
     TImageOutcome Outcome;
     {
         TWaitCursor Wait;
-        Outcome = zorsd::WriteFileSystemImage(DrivePath, QFile::encodeName(Name).toStdString(),
-                                              [this](const std::string& Line) { AddDebugLine(Line); });
+        const std::string Image = QFile::encodeName(Name).toStdString();
+        const QPointer<TFormMainSd> Self(this);
+        const TDebugLog Log = [Self](const std::string& Line) {
+            QMetaObject::invokeMethod(
+                Self, [Self, Line] { Self->AddDebugLine(Line); }, Qt::QueuedConnection);
+        };
+        QEventLoop Done;
+        FCardWriting = true;
+        std::thread Worker([&] {
+            Outcome = zorsd::WriteFileSystemImage(DrivePath, Image, Log);
+            QMetaObject::invokeMethod(&Done, "quit", Qt::QueuedConnection); // after the log lines
+        });
+        Done.exec(QEventLoop::ExcludeUserInputEvents);
+        Worker.join();
+        FCardWriting = false;
     }
     ShowImageOutcome(this, Outcome);
+    if (FCloseWaiting)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 } // namespace zorsd

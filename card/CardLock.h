@@ -20,10 +20,9 @@ public:
     enum TMode { Shared, Exclusive };
 
     // A card that cannot be opened is not locked and not busy: the command's
-    // own open then reports why. So is a card that an ordinary user reaches
-    // only through udisks2: a descriptor of its own for the lock would cost a
-    // second polkit question (and a second refusal after a cancel); the
-    // restore's exclusive open still keeps mounts and other writers out.
+    // own open then reports why. A card that an ordinary user reaches only
+    // through udisks2 is locked on the descriptor that udisks2 gives, which
+    // the command's own open then reuses (one password question, not two).
     TCardLock(const std::string& DrivePath, TMode Mode);
     ~TCardLock();
     TCardLock(const TCardLock&) = delete;
@@ -34,6 +33,7 @@ public:
 
 private:
     THandle FHandle = INVALID_HANDLE_VALUE;
+    long FKeptToken = 0; // the lock on a descriptor that udisks2 gave
     bool FBusy = false;
 };
 

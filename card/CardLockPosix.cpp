@@ -1,7 +1,9 @@
 // The card lock over flock(2) on a descriptor of its own: flock locks belong
 // to the open file, so two commands of one process keep apart as two
 // processes do, and the lock ends with the descriptor (also when a process dies).
+// Without rights on the node the lock is taken on udisks2's descriptor.
 #include "card/CardLock.h"
+#include "card/UdisksLinux.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,7 +22,15 @@ TCardLock::TCardLock(const std::string& DrivePath, TMode Mode) {
     do {
         Fd = open(DrivePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (Fd < 0 && errno == EINTR);
-    if (Fd < 0) return;
+    if (Fd < 0) {
+        struct stat St {};
+        if ((errno == EACCES || errno == EPERM) && stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode)) {
+            // No rights on the node: the lock goes on what udisks2 gives.
+            FKeptToken = udisks::LockKept(DrivePath, Mode == Exclusive, CardLockWaitMs);
+            FBusy = FKeptToken < 0;
+        }
+        return;
+    }
     struct stat St {};
     if (fstat(Fd, &St) != 0 || !(S_ISBLK(St.st_mode) || S_ISREG(St.st_mode))) {
         close(Fd);
@@ -46,6 +56,7 @@ TCardLock::TCardLock(const std::string& DrivePath, TMode Mode) {
 
 TCardLock::~TCardLock() {
     if (FHandle != INVALID_HANDLE_VALUE) close(static_cast<int>(FHandle)); // closing drops the lock
+    udisks::UnlockKept(FKeptToken);
 }
 
 } // namespace zorsd

@@ -44,4 +44,13 @@ bool GetVolumeBytes(THandle Handle, uint64_t& Bytes);
 // Asks the system to forget cached sectors, so the next reads come from the medium.
 void DropVolumeCache(THandle Handle);
 
+// A card that the system's disk service opens for an ordinary user may cost a
+// password question per open, so what it gave is kept for the process (see
+// card/UdisksLinux.h). The front end forgets it when another card is chosen
+// or the chosen one is gone; KeepDrivePath "" forgets everything.
+void ForgetOpenedCards(const std::string& KeepDrivePath);
+// Opens on the calling thread never wait for a person to answer a password
+// question (the window thread): they fail at once and say so instead.
+void OpenVolumesWithoutQuestionsOnThisThread();
+
 } // namespace zorsd

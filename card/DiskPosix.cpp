@@ -58,8 +58,7 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     if (Fd < 0 && (errno == EACCES || errno == EPERM) && !(Flags & O_PATH)) {
         // No rights on the node (an ordinary user): udisks2 may open it for us.
         struct stat St {};
-        if (stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode))
-            Fd = udisks::OpenBlockDevice(DrivePath, Read, Write).Fd;
+        if (stat(DrivePath.c_str(), &St) == 0 && S_ISBLK(St.st_mode)) Fd = udisks::OpenKept(DrivePath, Read, Write).Fd;
     }
     if (Fd < 0) return INVALID_HANDLE_VALUE;
     if (MetadataOnly) return Fd;
@@ -172,5 +171,9 @@ bool GetVolumeBytes(THandle Handle, uint64_t& Bytes) {
 void DropVolumeCache(THandle Handle) {
     if (Handle != INVALID_HANDLE_VALUE) posix_fadvise(DescriptorOf(Handle), 0, 0, POSIX_FADV_DONTNEED);
 }
+
+void ForgetOpenedCards(const std::string& KeepDrivePath) { udisks::ForgetKept(KeepDrivePath); }
+
+void OpenVolumesWithoutQuestionsOnThisThread() { udisks::NoQuestionsOnThisThread(); }
 
 } // namespace zorsd

@@ -231,4 +231,10 @@ bool GetVolumeBytes(THandle Handle, uint64_t& Bytes) {
 // there is nothing to drop; an image file is read as any file.
 void DropVolumeCache(THandle /*Handle*/) {}
 
+// Windows opens the volume itself (an administrator's right), without a
+// service that asks for passwords: nothing is kept, nothing waits for a person.
+void ForgetOpenedCards(const std::string& /*KeepDrivePath*/) {}
+
+void OpenVolumesWithoutQuestionsOnThisThread() {}
+
 } // namespace zorsd

@@ -1,7 +1,9 @@
 // The drive monitor on Linux: udisks2's object manager signals where the
 // daemon runs (it has seen udev's events and probed the device by then),
-// else a udev monitor of the block subsystem. Subscriptions are made before
-// the constructor returns, so a change right after it is not missed.
+// else a udev monitor of the block subsystem. While a watched udisks2 is away
+// (stopped or restarting: its name has left the bus) udev's events stand in,
+// until the daemon owns its name again. Subscriptions are made before the
+// constructor returns, so a change right after it is not missed.
 #include "card/DriveMonitor.h"
 
 #include <libudev.h>
@@ -66,6 +68,7 @@ struct TDriveMonitor::TImpl {
     udev_monitor* Monitor = nullptr;
     std::thread Thread;
     bool Pending = false;
+    bool DaemonAway = false; // the watched udisks2 has left the bus
     TClock::time_point Due;
 
     void Seen() {
@@ -76,6 +79,15 @@ struct TDriveMonitor::TImpl {
     static int OnSignal(sd_bus_message* M, void* Self, sd_bus_error*) {
         static_cast<TImpl*>(Self)->Seen();
         (void)M;
+        return 0;
+    }
+
+    // udisks2 left the bus or came back: udev's events stand in meanwhile.
+    static int OnOwnerChanged(sd_bus_message* M, void* Self, sd_bus_error*) {
+        auto* I = static_cast<TImpl*>(Self);
+        const char *Name = nullptr, *Old = nullptr, *New = nullptr;
+        if (sd_bus_message_read(M, "sss", &Name, &Old, &New) > 0) I->DaemonAway = !New || !*New;
+        I->Seen(); // the daemon restarting re-creates every object
         return 0;
     }
 
@@ -94,15 +106,19 @@ struct TDriveMonitor::TImpl {
                                 "InterfacesRemoved", OnSignal, this) < 0 ||
             sd_bus_match_signal(Bus, nullptr, "org.freedesktop.UDisks2", nullptr, "org.freedesktop.DBus.Properties",
                                 "PropertiesChanged", OnPropertiesChanged, this) < 0 ||
-            // The daemon restarting re-creates every object.
             sd_bus_add_match(Bus, nullptr,
                              "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
                              "arg0='org.freedesktop.UDisks2'",
-                             OnSignal, this) < 0) {
+                             OnOwnerChanged, this) < 0) {
             Bus = sd_bus_flush_close_unref(Bus);
             return false;
         }
         return true;
+    }
+
+    void StopUdev() {
+        Monitor = udev_monitor_unref(Monitor);
+        Udev = udev_unref(Udev);
     }
 
     bool WatchUdev() {
@@ -112,9 +128,20 @@ struct TDriveMonitor::TImpl {
         const char* Origin = UdevdRunning() ? "udev" : "kernel";
         Monitor = udev_monitor_new_from_netlink(Udev, Origin);
         if (!Monitor || udev_monitor_filter_add_match_subsystem_devtype(Monitor, "block", nullptr) < 0 ||
-            udev_monitor_enable_receiving(Monitor) < 0)
+            udev_monitor_enable_receiving(Monitor) < 0) {
+            StopUdev();
             return false;
+        }
         return true;
+    }
+
+    // With udisks2 watched: udev's monitor runs exactly while the daemon is away.
+    void FollowDaemon() {
+        if (!Bus) return;
+        if (DaemonAway && !Monitor)
+            WatchUdev();
+        else if (!DaemonAway && Monitor)
+            StopUdev();
     }
 
     // Polls the watched descriptor and the stop descriptor; reports a burst
@@ -126,21 +153,21 @@ struct TDriveMonitor::TImpl {
                 while ((r = sd_bus_process(Bus, nullptr)) > 0) {}
                 if (r < 0) return; // the bus went away: no more changes to report
             }
-            pollfd Fds[2] = {{StopFd, POLLIN, 0}, {-1, POLLIN, 0}};
+            FollowDaemon();
+            pollfd Fds[3] = {{StopFd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
             if (Bus) {
                 Fds[1].fd = sd_bus_get_fd(Bus);
                 Fds[1].events = static_cast<short>(sd_bus_get_events(Bus));
-            } else {
-                Fds[1].fd = udev_monitor_get_fd(Monitor);
             }
+            if (Monitor) Fds[2].fd = udev_monitor_get_fd(Monitor);
             int TimeoutMs = -1;
             if (Pending) {
                 const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Due - TClock::now()).count();
                 TimeoutMs = Left > 0 ? static_cast<int>(Left) : 0;
             }
-            if (poll(Fds, 2, TimeoutMs) < 0 && errno != EINTR) return;
+            if (poll(Fds, 3, TimeoutMs) < 0 && errno != EINTR) return;
             if (Fds[0].revents) return;
-            if (!Bus && (Fds[1].revents & POLLIN)) {
+            if (Monitor && (Fds[2].revents & POLLIN)) {
                 if (udev_device* Device = udev_monitor_receive_device(Monitor)) {
                     udev_device_unref(Device);
                     Seen();

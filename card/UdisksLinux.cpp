@@ -24,6 +24,7 @@ constexpr const char* BlockInterface = "org.freedesktop.UDisks2.Block";
 constexpr uint64_t CallTimeoutUsec = uint64_t{CallTimeoutSeconds} * 1000000;
 
 std::function<bool()> AgentStarter;
+thread_local bool NoQuestions = false;
 
 // Owns a bus connection and an error for one exchange with the daemon.
 struct TBus {
@@ -126,6 +127,9 @@ void ReportRefusal(const TError& Error, bool Write) {
     const std::string Refused = Write ? "Нет прав на запись карты: " : "Нет прав на чтение карты: ";
     if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedDismissed")) {
         SetErrorWithText(Refused + "запрос пароля отменён");
+    } else if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain") && NoQuestions) {
+        SetErrorWithText(Refused + "нужен пароль, а окно спрашивает его только при выборе карты "
+                                   "(выберите карту в списке ещё раз)");
     } else if (Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain")) {
         SetErrorWithText(Refused + "нужен пароль, но нет агента polkit, который его спросит "
                                    "(его запускает сеанс рабочего стола)");
@@ -144,16 +148,16 @@ void ReportRefusal(const TError& Error, bool Write) {
 int CallOpen(sd_bus* Bus, const std::string& Object, const char* Method, bool Read, bool Write, TError& Error) {
     TReply Call;
     if (sd_bus_message_new_method_call(Bus, &Call.M, Service, Object.c_str(), BlockInterface, Method) < 0) return -1;
-    sd_bus_message_set_allow_interactive_authorization(Call.M, 1);
+    sd_bus_message_set_allow_interactive_authorization(Call.M, NoQuestions ? 0 : 1);
     int r;
     if (std::strcmp(Method, "OpenDevice") == 0) {
         const char* Mode = Read && Write ? "rw" : Write ? "w" : "r";
         r = sd_bus_message_append(Call.M, "s", Mode);
         if (r >= 0)
             r = sd_bus_message_append(Call.M, "a{sv}", 2, "flags", "i", Write ? O_EXCL : 0, "auth.no_user_interaction",
-                                      "b", 0);
+                                      "b", NoQuestions);
     } else {
-        r = sd_bus_message_append(Call.M, "a{sv}", 1, "auth.no_user_interaction", "b", 0);
+        r = sd_bus_message_append(Call.M, "a{sv}", 1, "auth.no_user_interaction", "b", NoQuestions);
     }
     if (r < 0) return -1;
     TReply Reply;
@@ -182,8 +186,8 @@ TOpenAnswer OpenBlockDevice(const std::string& Node, bool Read, bool Write) {
         sd_bus_error_free(&Error.E);
         Answer.Fd = CallOpen(Bus.Bus, Object, Write ? "OpenForRestore" : "OpenForBackup", Read, Write, Error);
     }
-    if (Answer.Fd < 0 && Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain") && AgentStarter &&
-        AgentStarter()) {
+    if (Answer.Fd < 0 && Error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain") && !NoQuestions &&
+        AgentStarter && AgentStarter()) {
         sd_bus_error_free(&Error.E);
         Answer.Fd = CallOpen(Bus.Bus, Object, "OpenDevice", Read, Write, Error);
     }
@@ -206,6 +210,8 @@ std::string BlockObjectOf(const std::string& Node) {
 }
 
 void SetAgentStarter(std::function<bool()> Starter) { AgentStarter = std::move(Starter); }
+
+void NoQuestionsOnThisThread() { NoQuestions = true; }
 
 std::vector<int> RemovableDrives(const std::vector<std::string>& Nodes) {
     std::vector<int> Answers(Nodes.size(), -1);

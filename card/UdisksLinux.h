@@ -49,4 +49,34 @@ void SetAgentStarter(std::function<bool()> Starter);
 // Whether the udisks2 daemon runs on the system bus now.
 bool DaemonRunning();
 
+// Opens on the calling thread never wait for a person: polkit answers at once
+// and a password it would want is a refusal that says so. The window thread
+// sets this; its opens reuse what a worker's open was given.
+void NoQuestionsOnThisThread();
+
+// Every open through udisks2 may cost a password question (polkit's grants
+// are for one call), so what it gives is kept, per device node, for the
+// process: a read descriptor until ForgetKept, the restore's exclusive write
+// descriptor while its lock (LockKept) holds it. A card chosen is then one
+// question, a restore one more.
+
+// A descriptor of Node with at least the access asked for, owned by the
+// caller: a duplicate of a kept one, else a new one from OpenBlockDevice
+// (a read descriptor is kept from then on). A refusal that LockKept just met
+// on this thread is given again instead of asking a second time.
+TOpenAnswer OpenKept(const std::string& Node, bool Read, bool Write);
+
+// The card lock of a card that only udisks2 opens: flock on a descriptor it
+// gave, so that readers and the restore keep apart in this process and from
+// other users' processes. Shared locks share the kept read descriptor;
+// Exclusive asks for the exclusive write descriptor and keeps it while
+// locked. Returns a token for UnlockKept; 0 when no descriptor was given (the
+// command's open then reports why); -1 when still taken after WaitMs.
+long LockKept(const std::string& Node, bool Exclusive, int WaitMs);
+void UnlockKept(long Token);
+
+// Forgets what is kept for every node but Keep ("": all), when the chosen card
+// changes; a descriptor still locked goes when its lock ends.
+void ForgetKept(const std::string& Keep);
+
 } // namespace zorsd::udisks

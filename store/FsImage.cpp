@@ -253,13 +253,20 @@ TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::stri
         errno = EROFS;
     }
     if (!Volume.IsOpen()) {
+        // Shown as well as logged: the person asked to write and nothing was written.
         const int Err = GetLastError();
-        Emit(Log, "Не удалось открыть диск для записи...");
+        std::string Text = "Не удалось открыть диск для записи...";
+        Emit(Log, Text);
+        std::string Reason;
         if (Err == EBUSY)
-            Emit(Log, "Диск занят: он смонтирован или открыт другой программой (" + SystemErrorText(Err) + ")");
+            Reason = "Диск занят: он смонтирован или открыт другой программой (" + SystemErrorText(Err) + ")";
         else if (Err != 0)
-            Emit(Log, "Причина: " + SystemErrorText(Err));
-        return Outcome;
+            Reason = "Причина: " + SystemErrorText(Err);
+        if (!Reason.empty()) {
+            Emit(Log, Reason);
+            Text += "\n" + Reason;
+        }
+        return ErrorOutcome(Text);
     }
 
     // A card smaller than the image would take sectors 1 .. its end and then

@@ -41,6 +41,8 @@ TImageOutcome ReadFileSystemImage(const std::string& DrivePath, const std::strin
 // whose sector 0 has the signature while its table counts more sectors than
 // the file holds (a backup cut short) is refused before the card is opened,
 // and one of more sectors than the card holds before anything is written.
+// A card that cannot be opened for writing (mounted, read-only, no rights) is
+// an error outcome that says why, besides the log lines.
 TImageOutcome WriteFileSystemImage(const std::string& DrivePath, const std::string& ImagePath, const TDebugLog& Log);
 
 // The read-back step on its own: card sectors First .. First+Count-1 against the

@@ -109,6 +109,29 @@ TFormatSettings FormatSettingsFor(const std::string& NumericLocale, const std::s
     return Fs;
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at At, or 0 when the byte
+// there starts none (a stray continuation byte, a cut or overlong sequence).
+size_t Utf8SequenceLength(const std::string& Text, size_t At) {
+    const auto Byte = [&](size_t I) { return I < Text.size() ? static_cast<unsigned char>(Text[I]) : 0; };
+    const unsigned char Lead = Byte(At);
+    size_t Length = 0;
+    unsigned char Low = 0x80, High = 0xBF; // the range of the second byte
+    if (Lead >= 0xC2 && Lead <= 0xDF)
+        Length = 2;
+    else if (Lead >= 0xE0 && Lead <= 0xEF)
+        Length = 3, Low = Lead == 0xE0 ? 0xA0 : 0x80, High = Lead == 0xED ? 0x9F : 0xBF;
+    else if (Lead >= 0xF0 && Lead <= 0xF4)
+        Length = 4, Low = Lead == 0xF0 ? 0x90 : 0x80, High = Lead == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
+    if (Byte(At + 1) < Low || Byte(At + 1) > High) return 0;
+    for (size_t I = 2; I < Length; ++I)
+        if (Byte(At + I) < 0x80 || Byte(At + I) > 0xBF) return 0;
+    return Length;
+}
+} // namespace
+
 std::string EscapeControlCharacters(const std::string& Utf8) {
     static constexpr char Hex[] = "0123456789abcdef";
     auto Escape = [](std::string& Out, unsigned char C) {
@@ -118,16 +141,19 @@ std::string EscapeControlCharacters(const std::string& Utf8) {
     };
     std::string Out;
     Out.reserve(Utf8.size());
-    for (size_t I = 0; I < Utf8.size(); ++I) {
+    for (size_t I = 0; I < Utf8.size();) {
         const auto C = static_cast<unsigned char>(Utf8[I]);
+        const size_t Length = C < 0x80 ? 1 : Utf8SequenceLength(Utf8, I);
         if (C < 0x20 || C == 0x7F) {
             Escape(Out, C);
-        } else if (C == 0xC2 && I + 1 < Utf8.size() && static_cast<unsigned char>(Utf8[I + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(Utf8[I + 1]) <= 0x9F) {
-            Escape(Out, static_cast<unsigned char>(Utf8[++I])); // U+0080..U+009F, named by its code point
+        } else if (Length == 2 && C == 0xC2 && static_cast<unsigned char>(Utf8[I + 1]) <= 0x9F) {
+            Escape(Out, static_cast<unsigned char>(Utf8[I + 1])); // U+0080..U+009F, named by its code point
+        } else if (Length == 0 && C >= 0x80 && C <= 0x9F) {
+            Escape(Out, C); // a lone C1 byte: an 8-bit terminal takes 0x9b for CSI
         } else {
-            Out += Utf8[I];
+            Out.append(Utf8, I, Length ? Length : 1);
         }
+        I += Length ? Length : 1;
     }
     return Out;
 }

@@ -42,8 +42,10 @@ std::string DecodeCp1251Char(uint8_t Byte);
 
 // A text from a device or the system (a volume label, a device or file name,
 // an error text) made safe to show: control characters (C0, DEL and the C1
-// range) are written as \xNN, as udev writes them, so that a label such as
-// "EVIL\nCARD\e[31m" neither breaks a line nor steers a terminal.
+// range, as a code point or as a lone byte outside any UTF-8 sequence) are
+// written as \xNN, as udev writes them, so that a label such as
+// "EVIL\nCARD\e[31m" or one holding the byte 0x9b (CSI) neither breaks a
+// line nor steers a terminal.
 std::string EscapeControlCharacters(const std::string& Utf8);
 
 // strerror text of an errno value with trailing blanks and full stops removed.

@@ -10,6 +10,7 @@
 #include "app/JobProgress.h"
 #include "app/RecordList.h"
 #include "audio/Extract.h"
+#include "store/FsImage.h"
 #include "store/RecordHeader.h"
 #include "support/Func.h"
 #include "tests/app/aid_MainWindowRig.h"
@@ -196,6 +197,27 @@ private slots:
         QCOMPARE(ReadWholeFile(Card).substr(0, 32 * 512), Edited);
     }
 
+    // The restore's exclusive open may wait minutes for a password question:
+    // it runs on a worker while the window goes on serving its events (here a
+    // call queued before the command runs before the command returns).
+    void theWindowServesItsEventsWhileTheRestoreWrites() {
+        TFormMainSd& Form = Open(true);
+        const std::string Image = Dir->File("area.zrs");
+        QVERIFY(zorsd::ReadFileSystemImage(Card, Image, {}).Succeeded());
+        std::string Edited = ReadWholeFile(Image);
+        Edited.replace(5 * 512, 6, "edited");
+        WriteWholeFile(Image, Edited);
+        Rig->Dialogs.YesNoAnswers = {true};
+        Rig->Dialogs.OpenAnswers = {QString::fromStdString(Image)};
+        bool Served = false;
+        QMetaObject::invokeMethod(
+            &Form, [&Served] { Served = true; }, Qt::QueuedConnection);
+        Form.WriteFileSystemImage();
+        QVERIFY(Served);
+        QCOMPARE(Rig->Dialogs.CallsOf("Info").size(), size_t{1});
+        QCOMPARE(ReadWholeFile(Card).substr(0, Edited.size()), Edited);
+    }
+
     void declinedOrCancelledLeavesNoTrace() {
         TFormMainSd& Form = Open(true);
         SettingsFile->WriteString("FormMainSd", "Zrs", "/earlier.zrs");
@@ -222,7 +244,9 @@ private slots:
         QVERIFY(ReadWholeFile(Card) == Before);
     }
 
-    void withoutADriveOnlyTheLogTells() {
+    // The backup without a card only logs; a restore that cannot open the
+    // card for writing (also a mounted or read-only one) says why in a message.
+    void withoutADriveTheRestoreSaysWhyInAMessage() {
         TFormMainSd& Form = Open(false);
         const std::string Image = Dir->File("empty.zrs");
         WriteWholeFile(Image, "old contents");
@@ -240,7 +264,11 @@ private slots:
         Form.WriteFileSystemImage();
         QCOMPARE(LogLines(Form, Mark + 1),
                  (QStringList{"Не удалось открыть диск для записи...", "Причина: No such file or directory"}));
-        QCOMPARE(Rig->Dialogs.CountOf("Info") + Rig->Dialogs.CountOf("Error"), 0);
+        QCOMPARE(Rig->Dialogs.CountOf("Info"), 0);
+        const auto Errors = Rig->Dialogs.CallsOf("Error");
+        QCOMPARE(Errors.size(), size_t{1});
+        QCOMPARE(Errors[0].Text, QString("Не удалось открыть диск для записи...\nПричина: No such file or directory"));
+        QCOMPARE(Errors[0].Caption, QString("Ошибка"));
     }
 
     void cardWithoutFileSystemIsAnError() {

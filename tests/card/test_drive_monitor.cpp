@@ -53,5 +53,35 @@ TEST(DriveMonitor, ReportsALoopDeviceAttachedAndDetachedFromEachSource) {
     }
 }
 
+// udisks2 stopping (an update, a crash) must not blind the list: udev's events
+// stand in until the daemon is back, and its signals count again after that.
+TEST(DriveMonitor, FollowsDrivesWhileUdisksIsAwayAndAfterItCameBack) {
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "the disk services and loop devices need root";
+    testkit::TempDir Dir;
+    testkit::WriteWholeFile(Dir.File("disk.img"), std::string(1 << 20, 'm'));
+    TUdisksRig Rig({.Polkit = false});
+    if (!Rig.Missing().empty()) ZORSD_MACHINE_SKIP() << "udisks2 cannot run here: " << Rig.Missing();
+    TDriveMonitor Monitor;
+    ASSERT_EQ(Monitor.Source(), "udisks2");
+
+    Rig.StopUdisks();
+    EXPECT_TRUE(ChangeReported(Monitor)) << "udisks2 leaving the bus";
+    {
+        testkit::TLoopDevice Loop(Dir.File("disk.img"));
+        ZORSD_LOOP_OR_SKIP(Loop);
+        EXPECT_TRUE(ChangeReported(Monitor)) << "attach of " << Loop.Path() << " while udisks2 is away";
+    }
+    EXPECT_TRUE(ChangeReported(Monitor)) << "detach while udisks2 is away";
+
+    ASSERT_TRUE(Rig.StartUdisks()) << Rig.Logs();
+    EXPECT_TRUE(ChangeReported(Monitor)) << "udisks2 back on the bus";
+    {
+        testkit::TLoopDevice Loop(Dir.File("disk.img"));
+        ZORSD_LOOP_OR_SKIP(Loop);
+        EXPECT_TRUE(ChangeReported(Monitor)) << "attach of " << Loop.Path() << " after udisks2 came back";
+    }
+    EXPECT_TRUE(ChangeReported(Monitor)) << "detach after udisks2 came back";
+}
+
 } // namespace
 } // namespace zorsd

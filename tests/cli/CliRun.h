@@ -25,6 +25,15 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
 TCliResult RunCliOnTerminal(const std::vector<std::string>& Args, const std::string& Typed,
                             const std::vector<std::string>& Env = {}, int QuietMs = 120000);
 
+// On a pseudo-terminal, answering its questions: each time the program (or a
+// helper it started on the terminal) prints Prompt, the next of Answers is
+// typed as it is ("secret\n"; "\x03" is Ctrl+C); a question beyond them is
+// answered with Ctrl+C. Returns when the terminal closes or stays quiet for
+// QuietMs (the program is then killed).
+TCliResult RunCliAnswering(const std::vector<std::string>& Args, const std::string& Prompt,
+                           const std::vector<std::string>& Answers, const std::vector<std::string>& Env = {},
+                           int QuietMs = 120000);
+
 // Starts the program without waiting for it (stdin /dev/null, output to the
 // files); -1 when it cannot be started. The caller waits for the PID.
 pid_t StartCli(const std::vector<std::string>& Args, const std::string& OutPath, const std::string& ErrPath,

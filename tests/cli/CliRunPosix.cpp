@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,17 @@ std::vector<std::string> CommandLine(const std::vector<std::string>& Args) {
     return Line;
 }
 
+// A password prompt may be printed before the asking program turns the
+// echo off, and turning it off flushes what was typed: an answer is typed
+// once the echo is off (10 s at most; a program that keeps it on gets it then).
+void WaitForEchoOff(int Master) {
+    for (int Tries = 0; Tries < 1000; ++Tries) {
+        termios Mode{};
+        if (tcgetattr(Master, &Mode) != 0 || !(Mode.c_lflag & ECHO)) return;
+        usleep(10000);
+    }
+}
+
 } // namespace
 
 int WaitForCli(pid_t Pid) {
@@ -92,6 +104,39 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
     Result.ExitCode = WaitForCli(Pid);
     Result.Out = ReadWholeFile(OutPath);
     Result.Err = ReadWholeFile(ErrPath);
+    return Result;
+}
+
+TCliResult RunCliAnswering(const std::vector<std::string>& Args, const std::string& Prompt,
+                           const std::vector<std::string>& Answers, const std::vector<std::string>& Env, int QuietMs) {
+    std::vector<std::string> EnvStore = ChildEnvironment(Env), ArgStore = CommandLine(Args);
+    const std::vector<char*> EnvP = PointersTo(EnvStore), ArgV = PointersTo(ArgStore);
+    TCliResult Result;
+    int Master = -1;
+    const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
+    if (Pid < 0) return Result;
+    if (Pid == 0) {
+        execve(ArgV[0], ArgV.data(), EnvP.data());
+        _exit(127);
+    }
+    size_t Answered = 0, Seen = 0; // questions answered; output looked at for the prompt
+    char Buf[512];
+    for (;;) {
+        pollfd Fd{Master, POLLIN, 0};
+        if (poll(&Fd, 1, QuietMs) != 1) break;
+        const ssize_t N = read(Master, Buf, sizeof Buf);
+        if (N <= 0) break;
+        Result.Out.append(Buf, static_cast<size_t>(N));
+        for (size_t At; (At = Result.Out.find(Prompt, Seen)) != std::string::npos; Seen = At + Prompt.size()) {
+            const std::string Answer = Answered < Answers.size() ? Answers[Answered] : "\x03";
+            ++Answered;
+            WaitForEchoOff(Master);
+            (void)!write(Master, Answer.data(), Answer.size());
+        }
+    }
+    kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
+    Result.ExitCode = WaitForCli(Pid);
+    close(Master);
     return Result;
 }
 

@@ -45,20 +45,33 @@ TEST(CliDrives, JsonListsEveryDriveWithItsFields) {
 }
 
 TEST(CliDrives, ControlCharactersOfALabelNeverReachTheTerminal) {
-    TempDir Dir;
-    TSysfsFixture Fixture(Dir);
-    testkit::AddTypicalDisks(Fixture);
-    Fixture.AddLabel("EVIL\\x0aCARD\\x1b[31m", "sdb1");
+    const struct {
+        const char* UdevLabel; // as udev writes it in /dev/disk/by-label
+        const char* Shown;
+    } Cases[] = {
+        {"EVIL\\x0aCARD\\x1b[31m", "EVIL\\x0aCARD\\x1b[31m"},
+        {"CSI\\x9b31m", "CSI\\x9b31m"},      // the single byte 0x9b: CSI on an 8-bit terminal
+        {"NEL\\xc2\\x85end", "NEL\\x85end"}, // U+0085 in UTF-8
+    };
+    for (const auto& C : Cases) {
+        TempDir Dir;
+        TSysfsFixture Fixture(Dir);
+        testkit::AddTypicalDisks(Fixture);
+        Fixture.AddLabel(C.UdevLabel, "sdb1");
 
-    const auto Text = RunCli(FixtureArgs(Fixture, {"drives"}));
-    EXPECT_EQ(Text.ExitCode, 0) << Text.Err;
-    EXPECT_NE(Text.Out.find("sdb: EVIL\\x0aCARD\\x1b[31m  REMOVABLE\n"), std::string::npos) << Text.Out;
-    EXPECT_EQ(Text.Out.find('\x1b'), std::string::npos);
+        const auto Text = RunCli(FixtureArgs(Fixture, {"drives"}));
+        EXPECT_EQ(Text.ExitCode, 0) << Text.Err;
+        EXPECT_NE(Text.Out.find(std::string("sdb: ") + C.Shown + "  REMOVABLE\n"), std::string::npos) << Text.Out;
+        for (const unsigned char Byte : Text.Out)
+            EXPECT_TRUE(Byte >= 0x20 || Byte == '\n') << C.Shown << ": a control byte " << int(Byte) << " was printed";
+        EXPECT_EQ(Text.Out.find("\x9b"), std::string::npos) << C.Shown;
+        EXPECT_EQ(Text.Out.find("\x85"), std::string::npos) << C.Shown;
 
-    const auto Json = RunCli(FixtureArgs(Fixture, {"drives", "--json"}));
-    ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
-    for (const auto& Drive : nlohmann::json::parse(Json.Out))
-        if (Drive["name"] == "sdb") EXPECT_EQ(Drive["label"], "EVIL\\x0aCARD\\x1b[31m");
+        const auto Json = RunCli(FixtureArgs(Fixture, {"drives", "--json"}));
+        ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
+        for (const auto& Drive : nlohmann::json::parse(Json.Out))
+            if (Drive["name"] == "sdb") EXPECT_EQ(Drive["label"], C.Shown);
+    }
 }
 
 TEST(CliDrives, TextListsRemovableDrivesUnlessAllAreAsked) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "card/CardLock.h"
 #include "tests/testkit/MachineSkip.h"
 #include "tests/testkit/LoopDevice.h"
 #include "tests/cli/CliRun.h"
@@ -178,34 +180,179 @@ TEST_F(CliUdisks, RefusalsAreLoggedInWordsAndNothingIsWritten) {
     }
 }
 
-// Processes of the user nobody named Name.
-int NobodysProcesses(const std::string& Name) {
+// Processes of the user Uid named Name (zombies, which have ended, aside).
+int ProcessesOf(uid_t Uid, const std::string& Name) {
     int Count = 0;
     std::error_code Ec;
     for (const auto& Entry : std::filesystem::directory_iterator("/proc", Ec)) {
         struct stat St {};
+        const std::string Stat = ReadWholeFile(Entry.path().string() + "/stat");
+        const size_t State = Stat.rfind(") ");
         if (ReadWholeFile(Entry.path().string() + "/comm") == Name + "\n" && stat(Entry.path().c_str(), &St) == 0 &&
-            St.st_uid == 65534)
+            St.st_uid == Uid && State != std::string::npos && Stat.compare(State + 2, 1, "Z") != 0)
             ++Count;
     }
     return Count;
 }
 
-TEST_F(CliUdisks, OnATerminalATextAgentIsAskedForAndEndsWithTheProgram) {
-    TUdisksRig Rig({.Rule = TUdisksRig::NoRule});
+// An agent ends on its own after its program: waits up to 10 s for that.
+bool NoAgentLeft(uid_t Uid) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ProcessesOf(Uid, "pkttyagent") > 0) {
+        if (std::chrono::steady_clock::now() > Deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// How often Text holds Part.
+int CountOf(const std::string& Text, const std::string& Part) {
+    int Count = 0;
+    for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + Part.size())) ++Count;
+    return Count;
+}
+
+// The CLI on a terminal as User, its password questions answered with Answers,
+// polkit's password helper reporting to the rig's bus.
+TCliResult RunAsUserOnTerminal(const TUdisksRig& Rig, const testkit::TPasswordUser& User,
+                               const std::vector<std::string>& Args, const std::vector<std::string>& Answers,
+                               const std::string& Dir) {
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        if (!Rig.ShowBusToSetuidHelpers() || setgroups(0, nullptr) != 0 || setgid(User.Gid()) != 0 ||
+            setuid(User.Uid()) != 0)
+            _exit(3);
+        const TCliResult R = testkit::RunCliAnswering(Args, "Password:", Answers, {}, 60000);
+        testkit::WriteWholeFile(Dir + "/user.out", R.Out);
+        testkit::WriteWholeFile(Dir + "/user.status", std::to_string(R.ExitCode));
+        _exit(0);
+    }
+    TCliResult Result;
+    Result.ExitCode = testkit::WaitForCli(Pid);
+    if (Result.ExitCode != 0) return Result; // 3: could not become the user
+    Result.Out = ReadWholeFile(Dir + "/user.out");
+    Result.ExitCode = std::stoi("0" + ReadWholeFile(Dir + "/user.status"));
+    return Result;
+}
+
+// A user whom polkit asks for the password: the CLI on a terminal starts its
+// text agent, the question is answered there, once per command: a scan, a
+// backup, an export of seven recordings (each read opens the card) and a
+// restore (its exclusive write and its read-back) each ask one question.
+TEST_F(CliUdisks, OnATerminalThePasswordIsAskedOncePerCommand) {
+    testkit::TPasswordUser User;
+    if (!User.Valid()) ZORSD_MACHINE_SKIP() << "useradd and chpasswd make a user with a password (root)";
+    TUdisksRig Rig({.Rule = TUdisksRig::AskPassword, .User = User.Name});
+    RIG_OR_SKIP(Rig);
+    testkit::TCardBuilder Seven(8);
+    for (uint32_t Slot = 1; Slot <= 7; ++Slot) Seven.Recording(Slot);
+    const std::string SevenCard = Seven.FileSystemTable({{1, 3}, {5, 6}}).Write(Dir.File("seven.img"));
+    TLoopDevice Loop(SevenCard);
+    ZORSD_LOOP_OR_SKIP(Loop);
+    ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(SevenCard))) << Rig.Logs();
+    ASSERT_EQ(RunCli({"backup", Other, Dir.File("other.zrs")}).ExitCode, 0);
+    const std::string Right = std::string(testkit::TPasswordUser::Password) + "\n";
+
+    const TCliResult Scan = RunAsUserOnTerminal(Rig, User, {"scan", Loop.Path()}, {Right}, Dir.Path());
+    EXPECT_EQ(Scan.ExitCode, 0) << Scan.Out << Rig.Logs();
+    EXPECT_EQ(CountOf(Scan.Out, "Password:"), 1) << Scan.Out;
+    EXPECT_EQ(CountOf(Scan.Out, "Разговор"), 7) << Scan.Out;
+
+    const TCliResult Export =
+        RunAsUserOnTerminal(Rig, User, {"export", Loop.Path(), "--out", Dir.File("wav")}, {Right}, Dir.Path());
+    EXPECT_EQ(Export.ExitCode, 0) << Export.Out;
+    EXPECT_EQ(CountOf(Export.Out, "Password:"), 1) << Export.Out;
+    EXPECT_EQ(FolderFiles(Dir.File("wav")).size(), 7u);
+
+    const TCliResult Backup =
+        RunAsUserOnTerminal(Rig, User, {"backup", Loop.Path(), Dir.File("loop.zrs")}, {Right}, Dir.Path());
+    EXPECT_EQ(Backup.ExitCode, 0) << Backup.Out;
+    EXPECT_EQ(CountOf(Backup.Out, "Password:"), 1) << Backup.Out;
+
+    const TCliResult Restore =
+        RunAsUserOnTerminal(Rig, User, {"restore", "--yes", Loop.Path(), Dir.File("other.zrs")}, {Right}, Dir.Path());
+    EXPECT_EQ(Restore.ExitCode, 0) << Restore.Out;
+    EXPECT_EQ(CountOf(Restore.Out, "Password:"), 1) << Restore.Out;
+    ASSERT_EQ(RunCli({"backup", Loop.Path(), Dir.File("after.zrs")}).ExitCode, 0);
+    EXPECT_TRUE(ReadWholeFile(Dir.File("after.zrs")) == ReadWholeFile(Dir.File("other.zrs"))) << "not restored";
+    EXPECT_TRUE(NoAgentLeft(User.Uid())) << "the text agent outlived the program";
+}
+
+// A wrong or empty password and Ctrl+C refuse the card; nothing is read or
+// written, the reason is said on the terminal, and no agent stays behind.
+TEST_F(CliUdisks, AWrongEmptyOrCancelledPasswordRefusesTheCard) {
+    testkit::TPasswordUser User;
+    if (!User.Valid()) ZORSD_MACHINE_SKIP() << "useradd and chpasswd make a user with a password (root)";
+    TUdisksRig Rig({.Rule = TUdisksRig::AskPassword, .User = User.Name});
     RIG_OR_SKIP(Rig);
     TLoopDevice Loop(Card);
     ZORSD_LOOP_OR_SKIP(Loop);
     ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
+    const std::string Before = ReadWholeFile(Card);
+    const struct {
+        const char* Name;
+        std::string Answer;
+        int ExitCode;
+        const char* Said;
+    } Cases[] = {
+        {"wrong", "not-the-password\n", 1, "Нет прав на чтение карты: "},
+        {"empty", "\n", 1, "Нет прав на чтение карты: "},
+        // Ctrl+C ends the program (130), or, where the program takes Ctrl+C as
+        // a request to stop, the agent's end refuses the card (1).
+        {"Ctrl+C", "\x03", 130, ""},
+    };
+    for (const auto& C : Cases) {
+        const TCliResult Scan = RunAsUserOnTerminal(Rig, User, {"scan", Loop.Path()}, {C.Answer}, Dir.Path());
+        EXPECT_TRUE(Scan.ExitCode == C.ExitCode || Scan.ExitCode == 1) << C.Name << ": " << Scan.Out;
+        EXPECT_GE(CountOf(Scan.Out, "Password:"), 1) << C.Name << ": " << Scan.Out;
+        EXPECT_NE(Scan.Out.find(C.Said), std::string::npos) << C.Name << ": " << Scan.Out;
+        EXPECT_EQ(Scan.Out.find("Разговор"), std::string::npos) << C.Name << ": " << Scan.Out;
+        const TCliResult Restore = RunAsUserOnTerminal(
+            Rig, User, {"restore", "--yes", Loop.Path(), Dir.File("other.zrs")}, {C.Answer}, Dir.Path());
+        EXPECT_TRUE(Restore.ExitCode == C.ExitCode || Restore.ExitCode == 1) << C.Name << ": " << Restore.Out;
+        EXPECT_TRUE(ReadWholeFile(Card) == Before) << C.Name << ": the card was written";
+        EXPECT_TRUE(NoAgentLeft(User.Uid())) << C.Name << ": the text agent outlived the program";
+    }
+}
+
+// Readers and the restore keep apart for an ordinary user too: the lock is
+// taken on the descriptor udisks2 gives, and it meets root's lock on the node.
+TEST_F(CliUdisks, ARestoreHoldingTheCardKeepsAnOrdinaryUsersBackupOut) {
+    TUdisksRig Rig({});
+    RIG_OR_SKIP(Rig);
+    TLoopDevice Loop(Card);
+    ZORSD_LOOP_OR_SKIP(Loop);
+    ASSERT_TRUE(Rig.WaitForBlockSize(Loop.Path(), std::filesystem::file_size(Card))) << Rig.Logs();
+    const std::string WritingText = CardBusyText(TCardLock::Shared), ReadingText = CardBusyText(TCardLock::Exclusive);
+    {
+        const TCardLock RootsRestore(Loop.Path(), TCardLock::Exclusive); // root opens the node itself
+        ASSERT_FALSE(RootsRestore.Busy());
+        const TCliResult Backup = RunAsNobody({"backup", Loop.Path(), Dir.File("held.zrs")});
+        EXPECT_EQ(Backup.ExitCode, 1) << Backup.Err;
+        EXPECT_NE(Backup.Err.find(WritingText), std::string::npos) << Backup.Err;
+    }
     testkit::AsUnprivileged([&] {
-        // Where polkit hands the question to the agent, it asks for a password:
-        // a wrong one waits on the line. Elsewhere nobody asks.
-        const TCliResult Run = testkit::RunCliOnTerminal({"scan", Loop.Path()}, "wrong\n");
-        const std::string& Out = Run.Out;
-        EXPECT_EQ(Run.ExitCode, 1) << Out;
-        EXPECT_NE(Out.find("Нет прав на чтение карты: "), std::string::npos) << Out;
-        EXPECT_EQ(NobodysProcesses("pkttyagent"), 0) << "the text agent outlived the program";
+        {
+            const TCardLock Restore(Loop.Path(), TCardLock::Exclusive); // through udisks2
+            ASSERT_FALSE(Restore.Busy());
+            const TCliResult Backup = RunCli({"backup", Loop.Path(), Dir.File("held.zrs")});
+            EXPECT_EQ(Backup.ExitCode, 1) << Backup.Err;
+            EXPECT_NE(Backup.Err.find(WritingText), std::string::npos) << Backup.Err;
+            const TCardLock Reader(Loop.Path(), TCardLock::Shared); // the same process waits as well
+            EXPECT_TRUE(Reader.Busy());
+        }
+        {
+            const TCardLock Reader(Loop.Path(), TCardLock::Shared);
+            ASSERT_FALSE(Reader.Busy());
+            const TCliResult Restore = RunCli({"restore", "--yes", Loop.Path(), Dir.File("other.zrs")});
+            EXPECT_EQ(Restore.ExitCode, 1) << Restore.Err;
+            EXPECT_NE(Restore.Err.find(ReadingText), std::string::npos) << Restore.Err;
+        }
+        const TCliResult Backup = RunCli({"backup", Loop.Path(), Dir.File("free.zrs")});
+        EXPECT_EQ(Backup.ExitCode, 0) << Backup.Err;
     });
+    EXPECT_TRUE(ReadWholeFile(Card).substr(0, 512) != ReadWholeFile(Dir.File("other.zrs")).substr(0, 512))
+        << "the refused restore wrote the card";
 }
 
 TEST_F(CliUdisks, WithoutTheDaemonTheDirectOpensReasonStays) {
@@ -310,6 +457,36 @@ TEST(CliDrivesWatch, FollowsALoopDeviceAttachedAndDetached) {
         ASSERT_GE(Lists.size(), 3u);
         EXPECT_EQ(Lists.front().find(Name), std::string::npos) << C.Source;
     }
+}
+
+// udisks2 stopped (an update, a crash) and started again: the watch keeps
+// following loop devices through udev meanwhile, and through udisks2 after.
+TEST(CliDrivesWatch, FollowsDrivesWhileUdisksIsAwayAndAfterItsReturn) {
+    if (!testkit::RunningAsRoot()) ZORSD_MACHINE_SKIP() << "the disk services and loop devices need root";
+    TempDir Dir;
+    testkit::WriteWholeFile(Dir.File("disk.img"), std::string(1 << 20, 'z'));
+    TUdisksRig Rig({.Polkit = false});
+    RIG_OR_SKIP(Rig);
+    TWatch Watch(Dir.File("watch"));
+    ASSERT_TRUE(Watch.Running());
+    ASSERT_TRUE(Watch.WaitFor([](const auto&) { return true; })) << "no first list";
+    const auto Follows = [&](const char* When) {
+        std::string Name;
+        {
+            TLoopDevice Loop(Dir.File("disk.img"));
+            ZORSD_LOOP_OR_SKIP(Loop);
+            Name = "\"name\":\"" + Loop.Path().substr(5) + "\"";
+            EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) != std::string::npos; }))
+                << When << ": the attached " << Loop.Path() << " was not listed";
+        }
+        EXPECT_TRUE(Watch.WaitFor([&](const auto& L) { return L.back().find(Name) == std::string::npos; }))
+            << When << ": the detached loop device stayed listed";
+    };
+    Rig.StopUdisks();
+    Follows("udisks2 away");
+    ASSERT_TRUE(Rig.StartUdisks()) << Rig.Logs();
+    Follows("udisks2 back");
+    EXPECT_EQ(Watch.Stop(), 0);
 }
 
 } // namespace

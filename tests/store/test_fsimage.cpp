@@ -370,24 +370,37 @@ TEST_F(FsImageRestore, ImageLargerThanTheCardIsRefused) {
     }
 }
 
-TEST_F(FsImageRestore, FailuresBeforeTheCopyOnlyLog) {
+TEST_F(FsImageRestore, FailuresBeforeTheCopyAreLoggedAndARefusedCardIsShown) {
     WriteWholeFile(Image, Sectors(0, 10, 'i'));
     struct Case {
         const char* Name;
         std::string Card, Image;
         std::vector<std::string> Lines;
+        TImageOutcome::TKind Kind;
     };
     const Case Cases[] = {
-        {"image missing", Card, Dir.File("absent.zrs"), {"Ошибка чтения файла " + Dir.File("absent.zrs")}},
-        {"no drive chosen", "", Image, {"Не удалось открыть диск для записи...", "Причина: No such file or directory"}},
-        {"no drive, image too small", "", Dir.File("small.zrs"), {"Слишком мало секторов: 2"}},
+        {"image missing",
+         Card,
+         Dir.File("absent.zrs"),
+         {"Ошибка чтения файла " + Dir.File("absent.zrs")},
+         TImageOutcome::None},
+        {"no drive chosen",
+         "",
+         Image,
+         {"Не удалось открыть диск для записи...", "Причина: No such file or directory"},
+         TImageOutcome::Error},
+        {"no drive, image too small", "", Dir.File("small.zrs"), {"Слишком мало секторов: 2"}, TImageOutcome::None},
     };
     WriteWholeFile(Dir.File("small.zrs"), std::string(1024, 's'));
     for (const auto& C : Cases) {
         Log.Lines.clear();
         const auto Outcome = WriteFileSystemImage(C.Card, C.Image, Log.Fn());
-        EXPECT_EQ(Outcome.Kind, TImageOutcome::None) << C.Name;
+        EXPECT_EQ(Outcome.Kind, C.Kind) << C.Name;
         EXPECT_EQ(Log.Lines, C.Lines) << C.Name;
+        if (C.Kind == TImageOutcome::Error) {
+            EXPECT_EQ(Outcome.Text, C.Lines[0] + "\n" + C.Lines[1]) << C.Name;
+            EXPECT_EQ(Outcome.Caption, "Ошибка") << C.Name;
+        }
     }
     EXPECT_EQ(ReadWholeFile(Card), Sectors(0, CardSectors, 'c'));
 }
@@ -401,7 +414,8 @@ TEST_F(FsImageRestore, ReadOnlyCardFileIsRefused) {
     ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
     testkit::AsUnprivileged([&] {
         const auto Outcome = WriteFileSystemImage(Card, Image, Log.Fn());
-        EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+        EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
+        EXPECT_EQ(Outcome.Text, "Не удалось открыть диск для записи...\nПричина: Permission denied");
         ASSERT_EQ(Log.Lines.size(), 2u);
         EXPECT_EQ(Log.Lines[0], "Не удалось открыть диск для записи...");
         EXPECT_EQ(Log.Lines[1], "Причина: Permission denied");

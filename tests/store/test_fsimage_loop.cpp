@@ -153,7 +153,8 @@ TEST_F(FsImageOnLoopDevice, ReadOnlyDeviceRefusesTheRestore) {
     ZORSD_LOOP_OR_SKIP(Loop);
 
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
-    EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
+    EXPECT_EQ(Outcome.Text, "Не удалось открыть диск для записи...\nПричина: Read-only file system");
     EXPECT_EQ(Lines,
               (std::vector<std::string>{"Не удалось открыть диск для записи...", "Причина: Read-only file system"}));
     EXPECT_EQ(testkit::ReadHead(Loop.Path(), Before.size()), Before);
@@ -176,7 +177,9 @@ TEST_F(FsImageOnLoopDevice, MountedCardIsRefused) {
     const auto Outcome = WriteFileSystemImage(Loop.Path(), Image, Log);
     const auto BootAreaAfter = testkit::ReadHead(Loop.Path(), 1024);
     ::umount(Mnt.c_str());
-    EXPECT_EQ(Outcome.Kind, TImageOutcome::None);
+    EXPECT_EQ(Outcome.Kind, TImageOutcome::Error);
+    EXPECT_EQ(Outcome.Text, "Не удалось открыть диск для записи...\nДиск занят: он смонтирован или открыт другой "
+                            "программой (Device or resource busy)");
     ASSERT_EQ(Lines.size(), 2u);
     EXPECT_EQ(Lines[0], "Не удалось открыть диск для записи...");
     EXPECT_EQ(Lines[1], "Диск занят: он смонтирован или открыт другой программой (Device or resource busy)");

@@ -116,6 +116,13 @@ TEST(EscapeControlCharacters, ControlsBecomeUdevEscapesAndTheRestStays) {
         {"next\xc2\x85line", "next\\x85line"}, // U+0085, a C1 control
         {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},      // U+00A0 is no control
         {"cut\xc2", "cut\xc2"},
+        {"csi\x9b"
+         "31m",
+         "csi\\x9b31m"},                                                  // a lone C1 byte (not UTF-8), the 8-bit CSI
+        {"\x85\x80\x9f", "\\x85\\x80\\x9f"},                              // stray continuation bytes in the C1 range
+        {"\xe2\x80\x9b\xf0\x9f\x92\xbe", "\xe2\x80\x9b\xf0\x9f\x92\xbe"}, // U+201B, U+1F4BE hold such bytes
+        {"\xe0\x9b\x80\xc0\x9b", "\xe0\\x9b\\x80\xc0\\x9b"},              // overlong forms are no sequences
+        {"\xa0\xff", "\xa0\xff"},                                         // other stray bytes steer nothing
     };
     for (const auto& C : Cases) EXPECT_EQ(EscapeControlCharacters(C.In), C.Out) << C.Out;
 }

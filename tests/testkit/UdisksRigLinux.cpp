@@ -1,8 +1,11 @@
 #include "tests/testkit/UdisksRig.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -126,7 +129,8 @@ TUdisksRig::TUdisksRig(const TParts& Parts) {
 
     const std::string Config = FDir.File("system.conf");
     WriteWholeFile(Config, PrivateBusConfig());
-    const std::string Address = "unix:path=" + FDir.File("system_bus_socket");
+    FSocket = FDir.File("system_bus_socket");
+    const std::string Address = "unix:path=" + FSocket;
     if (const char* Old = getenv("DBUS_SYSTEM_BUS_ADDRESS")) {
         FHadAddress = true;
         FOldAddress = Old;
@@ -159,20 +163,48 @@ TUdisksRig::TUdisksRig(const TParts& Parts) {
         FWroteRules = true; // also a file left by a test that crashed goes
         fs::remove(RulesPath);
         if (Parts.Rule != NoRule) {
+            const char* Result = Parts.Rule == GrantNobody ? "YES" : Parts.Rule == RefuseNobody ? "NO" : "AUTH_SELF";
             WriteWholeFile(RulesPath, std::string("// Written by a ZorSD test and removed by it.\n") +
                                           "polkit.addRule(function(action, subject) {\n"
                                           "    if (action.id.indexOf(\"org.freedesktop.udisks2.open-device\") == 0 &&\n"
-                                          "        subject.user == \"nobody\")\n"
-                                          "        return polkit.Result." +
-                                          (Parts.Rule == GrantNobody ? "YES" : "NO") + ";\n});\n");
+                                          "        subject.user == \"" +
+                                          Parts.User + "\")\n        return polkit.Result." + Result + ";\n});\n");
         }
         Start("polkitd", {Polkitd, "--no-debug"});
         if (!WaitForName("org.freedesktop.PolicyKit1")) return;
     }
+    FUdisksd = Udisksd;
     if (Parts.Udisks) {
         Start("udisksd", {Udisksd});
         if (!WaitForName("org.freedesktop.UDisks2")) return;
     }
+}
+
+void TUdisksRig::StopUdisks() {
+    for (auto& [Name, Pid] : FPids) {
+        if (Name != "udisksd" || Pid <= 0) continue;
+        Stop(Pid);
+        Pid = -1;
+    }
+    const auto Deadline = TClock::now() + std::chrono::seconds(30);
+    while (NameHasOwner("org.freedesktop.UDisks2") && TClock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+bool TUdisksRig::StartUdisks() {
+    if (FUdisksd.empty()) return false;
+    std::erase_if(FPids, [](const auto& P) { return P.first == "udisksd" && P.second <= 0; });
+    Start("udisksd", {FUdisksd});
+    return WaitForName("org.freedesktop.UDisks2");
+}
+
+bool TUdisksRig::ShowBusToSetuidHelpers() const {
+    const std::string Folder = "/run/dbus";
+    std::error_code Ec;
+    fs::create_directories(Folder, Ec);
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("zorsd-test-bus", Folder.c_str(), "tmpfs", 0, "mode=0755") == 0 &&
+           symlink(FSocket.c_str(), (Folder + "/system_bus_socket").c_str()) == 0;
 }
 
 TUdisksRig::~TUdisksRig() {
@@ -267,5 +299,19 @@ std::string TUdisksRig::Logs() const {
     }
     return Out.str();
 }
+
+TPasswordUser::TPasswordUser() {
+    const std::string User = Name;
+    Quietly("userdel " + User);
+    if (!Quietly("useradd -M -s /usr/sbin/nologin " + User) ||
+        !Quietly("echo '" + User + ":" + Password + "' | chpasswd"))
+        return;
+    if (const passwd* Entry = getpwnam(Name)) {
+        FUid = Entry->pw_uid;
+        FGid = Entry->pw_gid;
+    }
+}
+
+TPasswordUser::~TPasswordUser() { Quietly(std::string("userdel ") + Name); }
 
 } // namespace zorsd::testkit
