@@ -113,8 +113,12 @@ TEST(SaveRecordings, FailuresAreWordedAndTheRestSaved) {
     Result = Rig.Run(Cancel);
     EXPECT_TRUE(Result.FolderRefused);
     EXPECT_EQ(Result.Saved, 0u);
-    EXPECT_EQ(Result.Failures, std::vector<std::string>{"Нет доступа к папке: " + Rig.Dir.File("gone") +
-                                                        " (No such file or directory)"});
+    // The system's reason in brackets: its words differ between systems.
+    const std::string Refused = "Нет доступа к папке: " + Rig.Dir.File("gone") + " (";
+    ASSERT_EQ(Result.Failures.size(), 1u);
+    EXPECT_EQ(Result.Failures[0].substr(0, Refused.size()), Refused);
+    EXPECT_GT(Result.Failures[0].size(), Refused.size() + 1);
+    EXPECT_EQ(Result.Failures[0].back(), ')');
     EXPECT_EQ(Rig.Log, Result.Failures);
     EXPECT_TRUE(Rig.Reports.empty());
 
