@@ -23,14 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     const auto Start = ParseDeviceTime(TimeText, false);
     const auto End = ParseDeviceTime(TimeText, true);
-    // (On the card's last day, 2136-02-07, its end is past the last second a
-    // 32-bit count holds: the start reads, the end does not.)
-    if (End && !Start) std::abort();
+    // A text reads as both ends or as neither; times past the clock's last
+    // second (2136-02-06 06:28:15) read too, as bounds that keep all or nothing.
+    if (static_cast<bool>(End) != static_cast<bool>(Start)) std::abort();
     if (Start && End) {
         if (*End < *Start) std::abort();
         if (TimeText.size() == 10 && *End - *Start != 86399) std::abort(); // a whole day
-        const std::string Back = FormatDateTimeIso(DeviceTimeToDateTime(*Start));
-        if (ParseDeviceTime(Back, false) != Start) std::abort();
+        if (*Start <= UINT32_MAX) { // a time the device can hold comes back from its own text
+            const std::string Back = FormatDateTimeIso(DeviceTimeToDateTime(static_cast<uint32_t>(*Start)));
+            if (ParseDeviceTime(Back, false) != Start) std::abort();
+        }
 
         TRecordFilter Range;
         Range.From = Start;

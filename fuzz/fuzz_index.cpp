@@ -98,6 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (E.FileName.empty() ? !Record["file"].is_null() : Record["file"] != E.FileName) std::abort();
     }
 
+    // A text from the card that a spreadsheet would run as a formula gets a
+    // leading apostrophe in the CSV, and only such a text.
+    const auto InCsv = [](const std::string& Text) {
+        return !Text.empty() && std::string("=+-@\t\r").find(Text[0]) != std::string::npos ? "'" + Text : Text;
+    };
     const std::string Csv = ArchiveIndexCsv(Result, Request.Fs);
     if (Csv.rfind("\xEF\xBB\xBF", 0) != 0) std::abort();
     const auto Rows = SplitCsv(Csv.substr(3));
@@ -106,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (Rows[I].size() != 11) std::abort();
         if (I == 0) continue;
         const TArchiveEntry& E = Result.Entries[I - 1];
-        if (Rows[I][0] != std::to_string(E.Row.Slot) || Rows[I][2] != AddressText(E.Row.Header) ||
-            Rows[I][3] != ConsoleText(E.Row.Header) || Rows[I][7] != E.FileName || Rows[I][10] != E.Error)
+        if (Rows[I][0] != std::to_string(E.Row.Slot) || Rows[I][2] != InCsv(AddressText(E.Row.Header)) ||
+            Rows[I][3] != InCsv(ConsoleText(E.Row.Header)) || Rows[I][7] != InCsv(E.FileName) ||
+            Rows[I][10] != InCsv(E.Error))
             std::abort();
     }
 
