@@ -38,6 +38,12 @@ void TFormMainSd::BitBtnSaveClick() {
     }
 
     if (JobRunning()) return;
+    // Every row selected while the scan still adds rows (Ctrl+A) means the
+    // card's recordings, which the list does not hold yet.
+    if (ScanRunning() && Selected == FListView1->Count()) {
+        Dialogs().ShowInfoMessage(this, ScanNotDoneText(), QStringLiteral("Сохранение записей"));
+        return;
+    }
     const std::string Section = "FormMainSd";
     QString Folder = SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "Path", "")) : QString();
     const QString Caption = QStringLiteral("Выбор папки для сохранения %1 файлов").arg(Selected);
@@ -63,11 +69,16 @@ void TFormMainSd::BitBtnSaveClick() {
             if (Result->Cancelled)
                 AddDebugLine("Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) + " из " +
                              std::to_string(Total));
-            if (Result->Failures.empty()) return;
-            // The count first, then each recording not saved and why.
-            std::string Text = SaveSummaryText(*Result);
-            for (const std::string& Line : Result->Failures) Text += "\n" + Line;
-            Dialogs().ShowErrorMessage(this, QString::fromStdString(Text), QStringLiteral("Ошибка"));
+            if (Result->AllSaved()) return;
+            // The count first, then each recording not saved and why: all of
+            // them in the log, the first few in the message.
+            AddDebugLine(SaveSummaryText(*Result));
+            for (const std::string& Line : Result->Failures) AddDebugLine(Line);
+            if (Result->Cancelled && Result->Failures.empty()) return; // the user stopped it: the log says so
+            std::vector<std::string> Reasons = Result->Failures;
+            if (Result->NoWorkFolder) Reasons.push_back("не удалось создать рабочую папку");
+            Dialogs().ShowErrorMessage(this, QString::fromStdString(SaveSummaryText(*Result)) + LinesText(Reasons, 10),
+                                       QStringLiteral("Ошибка"));
         });
 }
 
