@@ -1,5 +1,6 @@
 #include "app/JobProgress.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
@@ -24,11 +25,23 @@ TJobProgress::TJobProgress(QWidget* Owner, const QString& Caption)
     Layout->addWidget(FLeft);
     Layout->addWidget(FCancelButton, 0, Qt::AlignRight);
     FBar->setRange(0, 1000);
-    connect(FCancelButton, &QPushButton::clicked, this, [this] {
-        FCancel = true;
-        FCancelButton->setEnabled(false);
-        FLeft->setText(QString::fromUtf8("Остановка после текущего файла..."));
-    });
+    connect(FCancelButton, &QPushButton::clicked, this, &TJobProgress::AskCancel);
+}
+
+void TJobProgress::AskCancel() {
+    if (FFinished) return;
+    FCancel = true;
+    FCancelButton->setEnabled(false);
+    FLeft->setText(QString::fromUtf8("Остановка после текущего файла..."));
+}
+
+// Hiding the form would leave the work running with no way to stop or see it.
+void TJobProgress::reject() { AskCancel(); }
+
+void TJobProgress::closeEvent(QCloseEvent* Event) {
+    if (FFinished) return QDialog::closeEvent(Event);
+    AskCancel();
+    Event->ignore();
 }
 
 TJobProgress::~TJobProgress() {

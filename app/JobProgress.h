@@ -40,12 +40,19 @@ public:
     void Start(TWork Work);
     bool Running() const { return FWorker.joinable() && !FFinished; }
     bool CancelAsked() const { return FCancel.load(); }
+    // "Отмена": stop after the current file. Closing the form (Esc, the title
+    // bar's button, Alt+F4) asks the same; the form stays until the work has stopped.
+    void AskCancel();
 
     // "осталось 1 мин 20 сек" from the share done so far and the time spent.
     static QString TimeLeftText(double ShareDone, qint64 ElapsedMs);
 
 signals:
     void Finished();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     void Show(const TJobState& State);

@@ -32,6 +32,7 @@
 
 #include "app/KeyRouting.h"
 #include "archive/CardArchive.h"
+#include "card/MediumId.h"
 #include "card/Disk.h"
 #include "store/Scan.h"
 #include "support/Text.h"
@@ -119,6 +120,8 @@ public:
     // How the list's scan ended: whether the list is the whole card. Before
     // the first scan ends, and while one runs, it is not whole.
     const TScanEnd& ListScanEnd() const { return FListScanEnd; }
+    // A scan of the chosen card is under way: the list is not the card's yet.
+    bool ScanRunning() const;
 
     // --- commands, views (UmainCommands.cpp)
     void ListView1Click();
@@ -248,7 +251,11 @@ private:
     using TJobWork =
         std::function<void(const TDebugLog& Log, const TArchiveProgressFn& Progress, const std::atomic<bool>& Cancel)>;
     void StartJob(const QString& Caption, const TJobWork& Work, const std::function<void()>& Done);
-    bool JobRunning();     // and brings its form to the front
+    bool JobRunning(); // and brings its form to the front
+    // "Просмотр карты ещё не закончен: ...": why a command on every recording of the card waits.
+    static QString ScanNotDoneText();
+    // "\n<line>" for each of the first Shown lines, then how many more are in the debug log.
+    static QString LinesText(const std::vector<std::string>& Lines, size_t Shown);
     std::string FJobCard;  // the card the job reads
     int32_t FScanSlot = 0; // the slot the scan reads now; its header becomes the next row
     TScanEnd FListScanEnd = ScanNotFinished();
@@ -259,6 +266,9 @@ private:
     std::vector<std::pair<QString, QString>> ListedDrives(int& Reserved) const;
     void StartDriveWatch();
     void DrivesChanged();
+    void CardRemoved();      // the chosen card's medium went: its list and labels go, the log says so
+    TMediumId FChosenMedium; // the medium the chosen card held when it was chosen
+    QString FAwaitedCard;    // the chosen drive that went: chosen again when it comes back
 
     void BuildLayout();
     void ConnectParts();

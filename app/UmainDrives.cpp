@@ -10,6 +10,7 @@
 #include "card/Disk.h"
 #include "card/DriveList.h"
 #include "card/DriveMonitor.h"
+#include "card/MediumId.h"
 
 namespace zorsd {
 
@@ -63,17 +64,35 @@ void TFormMainSd::StartDriveWatch() {
 }
 
 // A card or reader came or went: the list is read again. The chosen card
-// stays chosen (its records and playback go on) while it is there; when it
-// is gone, its labels and records are cleared and the log says so.
+// stays chosen (its records and playback go on) while its medium is there;
+// when it is gone, its labels and records are cleared and the log says so.
+// Another medium in the same drive (a card swapped in a reader, a loop device
+// attached to another image) is a card gone and a new one read, as is the
+// chosen drive coming back after it had gone.
 void TFormMainSd::DrivesChanged() {
     if (FClosed) return;
     int Reserved = -1;
     std::vector<std::pair<QString, QString>> Drives = ListedDrives(Reserved);
-    if (Drives == FListedDrives) return;
     const QString Chosen = FPanelTop->ChosenPath();
-    FListedDrives = std::move(Drives);
-    FPanelTop->SetDrives(FListedDrives, -1);
-    if (Chosen.isEmpty() || FPanelTop->MakeCurrent(Chosen)) return;
+    if (Drives != FListedDrives) {
+        FListedDrives = std::move(Drives);
+        FPanelTop->SetDrives(FListedDrives, -1);
+        if (!Chosen.isEmpty() && !FPanelTop->MakeCurrent(Chosen)) {
+            CardRemoved();
+            FAwaitedCard = Chosen;
+            return;
+        }
+        if (Chosen.isEmpty() && !FAwaitedCard.isEmpty() && FPanelTop->MakeCurrent(FAwaitedCard)) {
+            ListBoxDiskClick();
+            return;
+        }
+    }
+    if (Chosen.isEmpty() || DrivePath.empty() || ReadMediumId(DrivePath) == FChosenMedium) return;
+    if (FChosenMedium.Present) CardRemoved();
+    ListBoxDiskClick(); // the new medium, or none: the drive stays chosen
+}
+
+void TFormMainSd::CardRemoved() {
     ResetRecordView();
     FPanelTop->ClearGeometry();
     FMenus->SetCardCommandsEnabled(false);
@@ -81,6 +100,7 @@ void TFormMainSd::DrivesChanged() {
     AddDebugLine("Карта извлечена: " + DrivePath);
     DrivePath.clear();
     TotalSectors = 0;
+    FChosenMedium = {};
 }
 
 void TFormMainSd::ListBoxDiskClick() {
@@ -89,10 +109,12 @@ void TFormMainSd::ListBoxDiskClick() {
     FMenus->SetCardCommandsEnabled(false);
 
     const QString Chosen = FPanelTop->ChosenPath();
+    FAwaitedCard.clear();
     if (Chosen.isEmpty()) return;
     DrivePath = QFile::encodeName(Chosen).toStdString();
     TotalSectors = 0;
     ForgetOpenedCards(DrivePath); // the chosen card's descriptor serves its scan, rows and saves
+    FChosenMedium = ReadMediumId(DrivePath);
 
     TCardChoice Choice = ChooseCard(DrivePath, FormatSettings);
     for (const std::string& Line : Choice.Log) AddDebugLine(Line);

@@ -26,6 +26,11 @@ void TFormMainSd::mFilterClick() {
 
 void TFormMainSd::mArchiveClick() {
     if (DrivePath.empty() || JobRunning()) return;
+    // The archive is the whole card: a list still being read is not.
+    if (ScanRunning()) {
+        Dialogs().ShowInfoMessage(this, ScanNotDoneText(), QStringLiteral("Архив карты"));
+        return;
+    }
     const std::string Section = "FormMainSd";
     QString Folder =
         SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "ArchivePath", "")) : QString();
@@ -55,12 +60,18 @@ void TFormMainSd::mArchiveClick() {
             else if (Result->Complete())
                 Dialogs().ShowInfoMessage(this, QStringLiteral("Архив карты сохранён в папку ") + Where,
                                           QStringLiteral("Архив карты"));
-            else
-                Dialogs().ShowErrorMessage(
-                    this,
-                    Result->Cancelled ? QStringLiteral("Архив карты прерван, сохранено то, что успело: ") + Where
-                                      : QStringLiteral("Архив карты неполный (ошибки в index.csv): ") + Where,
-                    QStringLiteral("Ошибка"));
+            else if (Result->Cancelled)
+                Dialogs().ShowErrorMessage(this,
+                                           QStringLiteral("Архив карты прерван, сохранено то, что успело: ") + Where,
+                                           QStringLiteral("Ошибка"));
+            else {
+                // Each reason in a line: slots never examined, card.zrs, a recording, an index file.
+                for (const std::string& Line : Result->Shortcomings()) AddDebugLine(Line);
+                Dialogs().ShowErrorMessage(this,
+                                           QStringLiteral("Архив карты неполный (ошибки в index.csv): ") + Where +
+                                               LinesText(Result->Shortcomings(), 10),
+                                           QStringLiteral("Ошибка"));
+            }
         });
 }
 

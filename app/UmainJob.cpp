@@ -18,6 +18,20 @@ bool TFormMainSd::JobRunning() {
     return true;
 }
 
+QString TFormMainSd::ScanNotDoneText() {
+    return QStringLiteral("Просмотр карты ещё не закончен: команда для всех записей карты доступна после его "
+                          "окончания.");
+}
+
+QString TFormMainSd::LinesText(const std::vector<std::string>& Lines, size_t Shown) {
+    QString Text;
+    for (size_t I = 0; I < Lines.size() && I < Shown; ++I)
+        Text += QStringLiteral("\n") + QString::fromStdString(Lines[I]);
+    if (Lines.size() > Shown)
+        Text += QStringLiteral("\n... и ещё %1, все причины в отладочном журнале (Ctrl+D)").arg(Lines.size() - Shown);
+    return Text;
+}
+
 void TFormMainSd::StartJob(const QString& Caption, const TJobWork& Work, const std::function<void()>& Done) {
     QPointer<TFormMainSd> Self(this);
     // Log lines of the worker reach the log on the window thread.

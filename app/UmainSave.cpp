@@ -38,6 +38,12 @@ void TFormMainSd::BitBtnSaveClick() {
     }
 
     if (JobRunning()) return;
+    // Every row selected while the scan still adds rows (Ctrl+A) means the
+    // card's recordings, which the list does not hold yet.
+    if (ScanRunning() && Selected == FListView1->Count()) {
+        Dialogs().ShowInfoMessage(this, ScanNotDoneText(), QStringLiteral("Сохранение записей"));
+        return;
+    }
     const std::string Section = "FormMainSd";
     QString Folder = SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "Path", "")) : QString();
     const QString Caption = QStringLiteral("Выбор папки для сохранения %1 файлов").arg(Selected);
@@ -64,16 +70,19 @@ void TFormMainSd::BitBtnSaveClick() {
             const std::string Cancelled = "Сохранение прервано: сохранено файлов " + std::to_string(Result->Saved) +
                                           " из " + std::to_string(Total);
             if (Result->Cancelled) AddDebugLine(Cancelled);
-            if (Result->Failures.empty()) {
-                if (Result->Cancelled)
-                    Dialogs().ShowInfoMessage(this, QString::fromStdString(Cancelled),
-                                              QStringLiteral("Сохранение записей"));
+            if (Result->AllSaved()) return;
+            // The count first, then each recording not saved and why: all of
+            // them in the log, the first few in the message.
+            AddDebugLine(SaveSummaryText(*Result));
+            for (const std::string& Line : Result->Failures) AddDebugLine(Line);
+            if (Result->Cancelled && Result->Failures.empty()) {
+                Dialogs().ShowInfoMessage(this, QString::fromStdString(Cancelled), QStringLiteral("Сохранение записей"));
                 return;
             }
-            // The count first, then each recording not saved and why.
-            std::string Text = SaveSummaryText(*Result);
-            for (const std::string& Line : Result->Failures) Text += "\n" + Line;
-            Dialogs().ShowErrorMessage(this, QString::fromStdString(Text), QStringLiteral("Ошибка"));
+            std::vector<std::string> Reasons = Result->Failures;
+            if (Result->NoWorkFolder) Reasons.push_back("не удалось создать рабочую папку");
+            Dialogs().ShowErrorMessage(this, QString::fromStdString(SaveSummaryText(*Result)) + LinesText(Reasons, 10),
+                                       QStringLiteral("Ошибка"));
         });
 }
 

@@ -3,8 +3,10 @@
 #include "app/Umain.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
+#include "app/Dialogs.h"
 #include "app/DrivePanel.h"
 #include "app/PlayPanel.h"
 #include "app/RecordList.h"
@@ -118,7 +120,24 @@ void TFormMainSd::HoldListPainting(bool Hold) {
     }
 }
 
-void TFormMainSd::ScanShowEnd(const TScanEnd& End) { FListScanEnd = End; }
+bool TFormMainSd::ScanRunning() const {
+    const ThreadSd* Scan = FScans->Current();
+    return Scan && !Scan->Finished() && !Scan->Terminated();
+}
+
+void TFormMainSd::ScanShowEnd(const TScanEnd& End) {
+    FListScanEnd = End;
+    // A card that could not be read must not pass for an empty one: the status
+    // bar still says "Записей: 0", so a message says why. It is shown after
+    // this call, so the scan's worker is not held by an open message.
+    if (End.Outcome != TScanOutcome::NotOpened && End.Outcome != TScanOutcome::CardBusy) return;
+    QPointer<TFormMainSd> Self(this);
+    const QString Text = QStringLiteral("Карта не прочитана: ") + QString::fromStdString(DrivePath) +
+                         QStringLiteral("\n") + QString::fromStdString(End.Reason);
+    QTimer::singleShot(0, this, [Self, Text] {
+        if (Self && !Self->FClosed) Self->Dialogs().ShowErrorMessage(Self, Text, QStringLiteral("Ошибка"));
+    });
+}
 
 void TFormMainSd::ScanShowStatistics() {
     ThreadSd* Scan = FScans->Current();

@@ -56,7 +56,10 @@ public:
     bool Hold();    // reads wait until Release (a reader that hangs)
     bool Release(); // held reads go on
     // Waits until a read is held (true), or 60 s passed or the server is gone.
+    // It blocks the calling thread: a Qt test whose reader needs the window
+    // thread (the scan) waits on HeldReads() with the event loop going instead.
     bool WaitForHeldRead();
+    int64_t HeldReads() const; // reads waiting in a hold now (-1: the server does not answer)
     // Reads of the card served so far (-1: the server does not answer).
     int64_t Reads() const;
 

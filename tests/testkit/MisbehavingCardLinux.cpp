@@ -268,6 +268,11 @@ bool TMisbehavingCard::WaitForHeldRead() {
     return false;
 }
 
+int64_t TMisbehavingCard::HeldReads() const {
+    int64_t Reads = 0, Held = 0;
+    return Status(Reads, Held) ? Held : -1;
+}
+
 int64_t TMisbehavingCard::Reads() const {
     int64_t Reads = 0, Held = 0;
     return Status(Reads, Held) ? Reads : -1;

@@ -20,5 +20,6 @@ bool TMisbehavingCard::Hold() { return false; }
 bool TMisbehavingCard::Release() { return false; }
 bool TMisbehavingCard::WaitForHeldRead() { return false; }
 int64_t TMisbehavingCard::Reads() const { return -1; }
+int64_t TMisbehavingCard::HeldReads() const { return -1; }
 
 } // namespace zorsd::testkit
