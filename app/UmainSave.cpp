@@ -71,14 +71,15 @@ void TFormMainSd::BitBtnSaveClick() {
                                           " из " + std::to_string(Total);
             if (Result->Cancelled) AddDebugLine(Cancelled);
             if (Result->AllSaved()) return;
+            if (Result->Cancelled && Result->Failures.empty()) {
+                Dialogs().ShowInfoMessage(this, QString::fromStdString(Cancelled),
+                                          QStringLiteral("Сохранение записей"));
+                return;
+            }
             // The count first, then each recording not saved and why: all of
             // them in the log, the first few in the message.
             AddDebugLine(SaveSummaryText(*Result));
             for (const std::string& Line : Result->Failures) AddDebugLine(Line);
-            if (Result->Cancelled && Result->Failures.empty()) {
-                Dialogs().ShowInfoMessage(this, QString::fromStdString(Cancelled), QStringLiteral("Сохранение записей"));
-                return;
-            }
             std::vector<std::string> Reasons = Result->Failures;
             if (Result->NoWorkFolder) Reasons.push_back("не удалось создать рабочую папку");
             Dialogs().ShowErrorMessage(this, QString::fromStdString(SaveSummaryText(*Result)) + LinesText(Reasons, 10),

@@ -508,13 +508,18 @@ private slots:
         Form.BitBtnSaveClick();
         QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
         // The folder save extracts in a work folder of its own on the same disk.
+        // Each failure as it happens, then the save's end: the count and each recording not saved.
         const QStringList Lines = LogLines(Form, Mark);
-        QCOMPARE(Lines.size(), 2);
-        for (const QString& Line : Lines) {
+        QCOMPARE(Lines.size(), 5);
+        for (const QString& Line : Lines.mid(0, 2)) {
             QVERIFY2(Line.startsWith(QString::fromStdString("Ошибка записи в файл: " + WorkFolder + "save.")),
                      qPrintable(Line));
             QVERIFY2(Line.endsWith("/sdrecord.raw (No space left on device)"), qPrintable(Line));
         }
+        QCOMPARE(Lines[2], QStringLiteral("Сохранено файлов: 0 из 2, не сохранено: 2"));
+        for (const QString& Line : Lines.mid(3))
+            QVERIFY2(Line.endsWith(QStringLiteral(" не сохранена: не удалось записать рабочий файл")),
+                     qPrintable(Line));
         QCOMPARE(FilesIn(Folder), QStringList());
         Rig->Close();
         Rig.reset();

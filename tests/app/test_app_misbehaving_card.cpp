@@ -125,7 +125,8 @@ private slots:
         QVERIFY(Form.Job());
         QTRY_VERIFY_WITH_TIMEOUT(!Form.Job()->Running(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(Rig->Dialogs.CountOf("Info"), 1, 5000);
-        QCOMPARE(Rig->Dialogs.CallsOf("Info")[0].Text, QString("Архив карты сохранён"));
+        QVERIFY2(Rig->Dialogs.CallsOf("Info")[0].Text.startsWith(QString("Архив карты сохранён в папку ")),
+                 qPrintable(Rig->Dialogs.CallsOf("Info")[0].Text));
     }
 
     // A header that cannot be read ends the scan early; the archive of that

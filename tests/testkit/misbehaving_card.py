@@ -39,6 +39,24 @@ import fusepy
 SECTOR = 512
 
 
+HOLD_LIMIT_S = 120
+
+
+def watch_parent(card, mount):
+    """When the test that started this server is gone (killed, crashed), held
+    reads go on and fail, and the folder is unmounted, which ends the server:
+    nothing is left stuck on the machine."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    with card.guard:
+        card.holding = False
+        card.gone = True
+        card.guard.notify_all()
+    time.sleep(1.0)
+    os.system("umount -l '%s' >/dev/null 2>&1 || fusermount -u -z '%s' >/dev/null 2>&1" % (mount, mount))
+
+
 class MisbehavingCard(fusepy.Operations):
     use_ns = True
 
@@ -106,8 +124,12 @@ class MisbehavingCard(fusepy.Operations):
             if self.holding:
                 self.held += 1
                 self.guard.notify_all()
-                while self.holding:
-                    self.guard.wait()
+                # A hold never outlasts HOLD_LIMIT_S: a stuck reader is a
+                # kernel task that not even SIGKILL ends, and a loop device
+                # held that long stalls udev for the whole machine.
+                deadline = time.monotonic() + HOLD_LIMIT_S
+                while self.holding and time.monotonic() < deadline:
+                    self.guard.wait(timeout=1.0)
                 self.held -= 1
             delay_ms = self.delay_ms
         if delay_ms:
@@ -166,8 +188,10 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     mount, image = args
+    card = MisbehavingCard(image, ready_fd)
+    threading.Thread(target=watch_parent, args=(card, mount), daemon=True).start()
     fusepy.FUSE(
-        MisbehavingCard(image, ready_fd),
+        card,
         mount,
         foreground=True,
         direct_io=True,
