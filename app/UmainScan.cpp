@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "app/Dialogs.h"
 #include "app/DrivePanel.h"
 #include "app/PlayPanel.h"
 #include "app/RecordList.h"
@@ -91,7 +92,18 @@ void TFormMainSd::HoldListPainting(bool Hold) {
     }
 }
 
-void TFormMainSd::ScanShowEnd(const TScanEnd& End) { FListScanEnd = End; }
+void TFormMainSd::ScanShowEnd(const TScanEnd& End) {
+    FListScanEnd = End;
+    // A card that could not be opened (on Windows: no administrator's rights)
+    // is told to the person, after the scan's end steps.
+    if (End.Outcome == TScanOutcome::NotOpened)
+        QMetaObject::invokeMethod(
+            this,
+            [this, Reason = QString::fromStdString(End.Reason)] {
+                Dialogs().ShowErrorMessage(this, Reason, QStringLiteral("Ошибка"));
+            },
+            Qt::QueuedConnection);
+}
 
 void TFormMainSd::ScanShowStatistics() {
     ThreadSd* Scan = FScans->Current();

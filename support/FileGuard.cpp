@@ -1,6 +1,7 @@
 #include "support/FileGuard.h"
 
 #include "support/File.h"
+#include "support/Func.h"
 
 #include <filesystem>
 
@@ -16,7 +17,9 @@ std::string ProtectedTargetText(const std::string& What, const std::string& Targ
                                 const std::string& WorkFolder) {
     if (SameFile(Target, CardPath)) return What + " совпадает с картой: " + Target;
     if (WorkFolder.empty()) return {};
-    if (SameFile(Target, WorkFolder + "ZorSD.ini")) return What + " совпадает с файлом настроек: " + Target;
+    const std::string Settings = SettingsFolder("ZorSD"); // apart from the work files on Windows
+    if (SameFile(Target, WorkFolder + "ZorSD.ini") || (!Settings.empty() && SameFile(Target, Settings + "ZorSD.ini")))
+        return What + " совпадает с файлом настроек: " + Target;
     for (const char* Name : {"sdrecord.raw", "sdaudio.raw", "record.wav"})
         if (SameFile(Target, WorkFolder + Name)) return What + " совпадает с рабочим файлом программы: " + Target;
     return {};
