@@ -12,3 +12,12 @@ namespace zorsd {
 QString FindHelpFile(const QString& ExecutableFolder);
 
 } // namespace zorsd
+
+namespace zorsd {
+
+// Opens a topic of the manual, TopicPath = HelpFile + "/" + "page.html":
+// through the desktop's viewer for a folder of pages; on Windows a compiled
+// ZorSD.chm is shown by the system's HTML Help. False when nothing took it.
+bool OpenHelpTopic(const QString& TopicPath);
+
+} // namespace zorsd

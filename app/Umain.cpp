@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -215,8 +213,10 @@ void TFormMainSd::FormClose() {
     delete FDriveNotifier;
     FDriveNotifier = nullptr;
     FDriveMonitor.reset();
-    std::remove((WorkFolder + "record.wav").c_str());
-    std::remove((WorkFolder + "sdrecord.raw").c_str());
+    if (!WorkFolder.empty()) {
+        std::remove((WorkFolder + "record.wav").c_str());
+        std::remove((WorkFolder + "sdrecord.raw").c_str());
+    }
 
     if (SettingsFile) {
         SettingsFile->WriteInteger(Section, "Style", ViewStyle());
@@ -305,7 +305,7 @@ QString TFormMainSd::HelpTopicPath(int Context) const {
 void TFormMainSd::ShowHelp() {
     QWidget* Focus = QApplication::focusWidget();
     int Context = HelpContextOf(Focus && Focus->window() == this ? Focus : this);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpTopicPath(Context)));
+    OpenHelpTopic(HelpTopicPath(Context));
 }
 
 } // namespace zorsd

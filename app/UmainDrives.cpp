@@ -1,6 +1,8 @@
 // The drive list and the choice of the card.
 #include "app/Umain.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 #include "app/Dialogs.h"
@@ -25,9 +27,13 @@ const char* const ReservedLabel = "Зарезервировано системо
 std::vector<std::pair<QString, QString>> TFormMainSd::ListedDrives(int& Reserved) const {
     TDriveSource Source{FServices.SysfsRoot, FServices.DevRoot, FServices.MountInfoPath};
     std::vector<TDriveEntry> Entries = FilterDrives(EnumerateDrives(Source, FormatSettings), FMenus->AllDrives());
-    // Card images and devices named by the user are always listed.
-    for (const QString& Path : FServices.ImagePaths)
-        Entries.push_back(ImageDriveEntry(QFile::encodeName(Path).toStdString(), FormatSettings));
+    // Card images and devices named by the user are always listed, once: a
+    // drive named so ("E:" on Windows) is already in the list.
+    for (const QString& Path : FServices.ImagePaths) {
+        const std::string Named = QFile::encodeName(Path).toStdString();
+        if (std::none_of(Entries.begin(), Entries.end(), [&](const TDriveEntry& E) { return E.DrivePath == Named; }))
+            Entries.push_back(ImageDriveEntry(Named, FormatSettings));
+    }
 
     std::vector<std::pair<QString, QString>> Drives;
     Reserved = -1;

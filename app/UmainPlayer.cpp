@@ -156,6 +156,10 @@ void TFormMainSd::FrameWave1PaintBox1MouseDown(int X) {
 bool TFormMainSd::ExtractRecord(int RowIndex) {
     OpenPlayerFile(QString());
     if (RowIndex < 0 || RowIndex >= FListView1->Count()) return false;
+    if (WorkFolder.empty()) { // none could be made (Windows gives no fall-back)
+        Dialogs().ShowErrorMessage(this, QString::fromUtf8(NoWorkFolderText), QStringLiteral("Ошибка"));
+        return false;
+    }
     // The row's slot is read again first: a card swapped in its reader must
     // not be played or saved under the old card's row.
     const TRecordRow Row = FListView1->RecordRow(RowIndex);

@@ -44,6 +44,10 @@ void TFormMainSd::BitBtnSaveClick() {
         Dialogs().ShowInfoMessage(this, ScanNotDoneText(), QStringLiteral("Сохранение записей"));
         return;
     }
+    if (WorkFolder.empty()) {
+        Dialogs().ShowErrorMessage(this, QString::fromUtf8(NoWorkFolderText), QStringLiteral("Ошибка"));
+        return;
+    }
     const std::string Section = "FormMainSd";
     QString Folder = SettingsFile ? QString::fromStdString(SettingsFile->ReadString(Section, "Path", "")) : QString();
     const QString Caption = QStringLiteral("Выбор папки для сохранения %1 файлов").arg(Selected);

@@ -1,12 +1,14 @@
 #include "archive/CardArchive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 
 #include "archive/Sha256.h"
 #include "audio/Extract.h"
 #include "card/CardLock.h"
+#include "card/DriveList.h"
 #include "store/FsImage.h"
 #include "support/File.h"
 #include "support/TemporaryFolder.h"
@@ -83,18 +85,18 @@ void ArchiveRecording(const TArchiveRequest& Request, const std::string& Folder,
     Entry.RawSha256 = Sha256OfFile(Work + RecordRawFileName, HashError);
     // Two recordings with one save name (a number written twice) keep both files.
     std::string Name = SaveName;
-    if (FileExists(Folder + "/" + Name))
+    if (FileExists(PathInFolder(Folder, Name)))
         Name = Name.substr(0, Name.size() - 4) + " (слот " + std::to_string(Entry.Row.Slot) + ").wav";
     std::string Refusal;
-    if (!SaveRecordWav(Request.DrivePath, Work, Folder + "/" + Name, StepLog, Refusal)) {
+    if (!SaveRecordWav(Request.DrivePath, Work, PathInFolder(Folder, Name), StepLog, Refusal)) {
         Entry.Error = WithDetail("не удалось сохранить файл", Refusal.empty() ? SystemErrorText(errno) : Refusal);
-        DeleteFileAt(Folder + "/" + Name);
+        DeleteFileAt(PathInFolder(Folder, Name));
         return;
     }
-    Entry.WavSha256 = Sha256OfFile(Folder + "/" + Name, HashError);
+    Entry.WavSha256 = Sha256OfFile(PathInFolder(Folder, Name), HashError);
     if (Entry.WavSha256.empty()) {
         Entry.Error = WithDetail("не удалось прочитать сохранённый файл", HashError);
-        DeleteFileAt(Folder + "/" + Name);
+        DeleteFileAt(PathInFolder(Folder, Name));
         return;
     }
     Entry.FileName = Name;
@@ -121,6 +123,19 @@ std::vector<std::string> TArchiveResult::Shortcomings() const {
 }
 
 std::string ArchiveCardName(const std::string& DrivePath) {
+    // A drive letter of the drive list (Windows: "E:", "E:\\", "\\\\.\\E:")
+    // names no file: its volume's label, else the letter.
+    const std::string Drive = DrivePath.rfind("\\\\.\\", 0) == 0 ? DrivePath.substr(4) : DrivePath;
+    if (Drive.size() >= 2 && Drive.size() <= 3 && Drive[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(Drive[0])) &&
+        (Drive.size() == 2 || Drive[2] == '\\' || Drive[2] == '/')) {
+        const std::string Letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(Drive[0]))));
+        if (FsPath(Drive).has_root_name()) { // a drive letter on this system (never on POSIX)
+            for (const TDriveEntry& Entry : EnumerateDrives(TDriveSource{}, TFormatSettings{}))
+                if (Entry.Name == Letter && !Entry.Label.empty()) return Entry.Label;
+            return Letter;
+        }
+    }
     const fs::path P = FsPath(DrivePath);
     return Utf8Of(P.has_stem() ? P.stem() : P.filename());
 }
@@ -181,7 +196,7 @@ TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRe
         Result.Cancelled = true;
     } else {
         Report(FileSystemFileName);
-        const std::string Image = Result.Folder + "/" + FileSystemFileName;
+        const std::string Image = PathInFolder(Result.Folder, FileSystemFileName);
         const TImageOutcome Outcome = ReadFileSystemImage(Request.DrivePath, Image, Log);
         std::string HashError;
         if (Outcome.Succeeded()) Result.FileSystemSha256 = Sha256OfFile(Image, HashError);
@@ -214,11 +229,11 @@ TArchiveResult ArchiveCard(const TArchiveRequest& Request, const std::vector<TRe
     // complete, so a failure of index.csv is known before it is written; a
     // failure of index.json or SHA256SUMS is in the result only.
     std::string Error;
-    if (!WriteTextFile(Result.Folder + "/index.csv", ArchiveIndexCsv(Result, Request.Fs), Log, Error))
+    if (!WriteTextFile(PathInFolder(Result.Folder, "index.csv"), ArchiveIndexCsv(Result, Request.Fs), Log, Error))
         Result.IndexErrors.push_back(Error);
-    if (!WriteTextFile(Result.Folder + "/SHA256SUMS", ArchiveSha256Sums(Result), Log, Error))
+    if (!WriteTextFile(PathInFolder(Result.Folder, "SHA256SUMS"), ArchiveSha256Sums(Result), Log, Error))
         Result.IndexErrors.push_back(Error);
-    if (!WriteTextFile(Result.Folder + "/index.json", ArchiveIndexJson(Result, Request), Log, Error))
+    if (!WriteTextFile(PathInFolder(Result.Folder, "index.json"), ArchiveIndexJson(Result, Request), Log, Error))
         Result.IndexErrors.push_back(Error);
     return Result;
 }

@@ -128,7 +128,7 @@ TSaveRecordingsResult SaveRecordings(const TSaveRecordingsRequest& Request, cons
         }
         const std::string Name = DistinctSaveName(SaveName, Row.Slot, Taken);
         std::string Failure;
-        if (SaveRecordWavReporting(Request.DrivePath, Work.Path(), Request.Folder + "/" + Name, Log, Failure))
+        if (SaveRecordWavReporting(Request.DrivePath, Work.Path(), PathInFolder(Request.Folder, Name), Log, Failure))
             ++Result.Saved;
         else
             Result.Failures.push_back(Failure);

@@ -10,6 +10,7 @@
 
 #include "card/VolumePathWin32.h"
 #include "support/SystemWin32.h"
+#include "support/Text.h"
 
 #include <winioctl.h>
 
@@ -77,6 +78,14 @@ std::wstring VolumeSystemPath(const std::string& DrivePath) {
     return SystemPath(P);
 }
 
+std::string VolumeOpenFailureText(const std::string& DrivePath, unsigned long Code) {
+    std::string Text = SystemErrorText(Win32ErrorBase + static_cast<int>(Code));
+    if (Code == ERROR_ACCESS_DENIED && VolumeSystemPath(DrivePath).rfind(L"\\\\.\\", 0) == 0)
+        Text += ": диск открывается только с правами администратора, запустите программу из командной строки, "
+                "открытой от имени администратора";
+    return Text;
+}
+
 THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     if (DrivePath.empty()) {
         errno = ENOENT;
@@ -87,7 +96,11 @@ THandle OpenVolume(const std::string& DrivePath, uint32_t Access) {
     const HANDLE H = CreateFileW(VolumeSystemPath(DrivePath).c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (H == INVALID_HANDLE_VALUE) {
-        SetErrnoFromLastError();
+        const DWORD Code = ::GetLastError();
+        if (Code == ERROR_ACCESS_DENIED)
+            SetErrorWithText(VolumeOpenFailureText(DrivePath, Code));
+        else
+            SetErrnoFromWin32(Code);
         return NoVolume;
     }
     // Only disks and files are cards (not a pipe or a console named as one).

@@ -8,4 +8,9 @@ namespace zorsd {
 
 std::wstring VolumeSystemPath(const std::string& DrivePath);
 
+// Why DrivePath could not be opened (Code: the system's error): its text, and
+// for a volume refused for lack of rights what to do about it (only an
+// administrator opens a raw volume).
+std::string VolumeOpenFailureText(const std::string& DrivePath, unsigned long Code);
+
 } // namespace zorsd

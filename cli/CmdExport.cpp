@@ -102,9 +102,7 @@ int RunExportCommand(const TExportOptions& Options, const TFormatSettings& Fs) {
             Result = 1;
             continue;
         }
-        std::string Target = Options.OutFolder;
-        if (Target.empty() || Target.back() != '/') Target += '/';
-        Target += DistinctSaveName(SaveFileName, Row.Slot, Taken);
+        const std::string Target = PathInFolder(Options.OutFolder, DistinctSaveName(SaveFileName, Row.Slot, Taken));
         std::string Refusal;
         if (!SaveRecordWav(Options.Path, Work.Path(), Target, Log, Refusal)) {
             if (Refusal.empty())

@@ -58,16 +58,65 @@ if(ZORSD_WINE)
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 endif()
 
-# Every program of the build carries the manifest (UTF-8 code page).
+# Every program of the build carries a manifest (UTF-8 code page). The two
+# programs carry more (program.rc.in): the window asks for an administrator,
+# the CLI runs as it is started; both have the icon and the version. The tests
+# run as they are started, with the plain manifest.
 enable_language(RC)
-add_library(zorsd_windows_manifest OBJECT ${CMAKE_CURRENT_LIST_DIR}/windows/manifest.rc)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/windows/manifest.rc PROPERTIES
-                            OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/windows/zorsd.manifest)
+set(ZORSD_WINDOWS_RESOURCES ${CMAKE_BINARY_DIR}/windows-resources)
+function(zorsd_windows_manifest Name Level)
+  set(ZORSD_EXECUTION_LEVEL ${Level})
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows/zorsd.manifest.in ${ZORSD_WINDOWS_RESOURCES}/${Name}.manifest
+                 @ONLY)
+endfunction()
+zorsd_windows_manifest(as-invoked asInvoker)
+set(ZORSD_MANIFEST ${ZORSD_WINDOWS_RESOURCES}/as-invoked.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/manifest.rc.in ${ZORSD_WINDOWS_RESOURCES}/manifest.rc @ONLY)
+add_library(zorsd_windows_manifest OBJECT ${ZORSD_WINDOWS_RESOURCES}/manifest.rc)
+set_source_files_properties(${ZORSD_WINDOWS_RESOURCES}/manifest.rc PROPERTIES OBJECT_DEPENDS ${ZORSD_MANIFEST})
+
+# The icon: the Linux icon's drawings at the sizes Windows shows, made into an .ico at build time.
+find_program(ZORSD_ICOTOOL icotool)
+if(NOT ZORSD_ICOTOOL)
+  message(FATAL_ERROR "icotool is missing: run scripts/install-deps (package icoutils)")
+endif()
+set(ZORSD_ICON ${ZORSD_WINDOWS_RESOURCES}/zorsd.ico)
+set(ZORSD_ICON_PNGS)
+foreach(Size 16 24 32 48 64 128 256)
+  list(APPEND ZORSD_ICON_PNGS ${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/${Size}x${Size}/zorsd.png)
+endforeach()
+add_custom_command(OUTPUT ${ZORSD_ICON} COMMAND ${ZORSD_ICOTOOL} -c -o ${ZORSD_ICON} ${ZORSD_ICON_PNGS}
+                   DEPENDS ${ZORSD_ICON_PNGS} VERBATIM)
+add_custom_target(zorsd_windows_icon DEPENDS ${ZORSD_ICON})
+
+# Program Target's resource object: Level is its manifest's execution level.
+function(zorsd_windows_program Target Level Description)
+  set(ZORSD_FILE_NAME ${Target})
+  set(ZORSD_FILE_DESCRIPTION ${Description})
+  set(ZORSD_VERSION_MINOR 0)
+  set(ZORSD_VERSION_PATCH 0)
+  if(PROJECT_VERSION_MINOR)
+    set(ZORSD_VERSION_MINOR ${PROJECT_VERSION_MINOR})
+  endif()
+  if(PROJECT_VERSION_PATCH)
+    set(ZORSD_VERSION_PATCH ${PROJECT_VERSION_PATCH})
+  endif()
+  zorsd_windows_manifest(${Target} ${Level})
+  set(ZORSD_MANIFEST ${ZORSD_WINDOWS_RESOURCES}/${Target}.manifest)
+  set(Rc ${ZORSD_WINDOWS_RESOURCES}/${Target}.rc)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows/program.rc.in ${Rc} @ONLY)
+  set_source_files_properties(${Rc} PROPERTIES OBJECT_DEPENDS "${ZORSD_MANIFEST};${ZORSD_ICON}")
+  target_sources(${Target} PRIVATE ${Rc})
+  add_dependencies(${Target} zorsd_windows_icon)
+  set_property(TARGET ${Target} PROPERTY ZORSD_HAS_RESOURCES TRUE)
+endfunction()
+
 function(zorsd_windows_manifest_in Directory)
   get_property(Targets DIRECTORY ${Directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(Target ${Targets})
     get_target_property(Type ${Target} TYPE)
-    if(Type STREQUAL "EXECUTABLE")
+    get_target_property(Own ${Target} ZORSD_HAS_RESOURCES)
+    if(Type STREQUAL "EXECUTABLE" AND NOT Own)
       target_sources(${Target} PRIVATE $<TARGET_OBJECTS:zorsd_windows_manifest>)
     endif()
   endforeach()
@@ -79,3 +128,6 @@ function(zorsd_windows_manifest_in Directory)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zorsd_windows_manifest_in ${CMAKE_SOURCE_DIR})
+
+# Two builds of one commit give the same programs: no link time in the PE header.
+add_link_options(-Wl,--no-insert-timestamp)

@@ -62,6 +62,10 @@ std::string Utf8Of(const std::filesystem::path& Path);
 // them anyway: the folder separators and control characters (on Windows also
 // : * ? " < > |). Names made from card data replace them.
 bool ForbiddenInFileName(unsigned char C);
+// Name inside Folder, joined with the separator the folder is written with
+// ('/' on POSIX; on Windows '\\' unless the folder uses only '/'), none added
+// after a folder that ends with one.
+std::string PathInFolder(const std::string& Folder, const std::string& Name);
 
 // Small file-system helpers used where the design deletes, tests or copies files.
 bool FileExists(const std::string& Path);

@@ -1,5 +1,10 @@
 #include "support/FileGuard.h"
 
+#include "support/File.h"
+#include "support/Func.h"
+
+#include <filesystem>
+
 namespace zorsd {
 
 std::string ProtectedTargetText(const std::string& What, const std::string& Target, const std::string& CardPath,
@@ -9,7 +14,9 @@ std::string ProtectedTargetText(const std::string& What, const std::string& Targ
     // behind another name, a disk), and a FIFO hands the bytes to whoever reads it.
     if (IsDeviceOrPipe(Target)) return What + " не является обычным файлом (устройство или канал): " + Target;
     if (WorkFolder.empty()) return {};
-    if (SameFile(Target, WorkFolder + "ZorSD.ini")) return What + " совпадает с файлом настроек: " + Target;
+    const std::string Settings = SettingsFolder("ZorSD"); // apart from the work files on Windows
+    if (SameFile(Target, WorkFolder + "ZorSD.ini") || (!Settings.empty() && SameFile(Target, Settings + "ZorSD.ini")))
+        return What + " совпадает с файлом настроек: " + Target;
     for (const char* Name : {"sdrecord.raw", "sdaudio.raw", "record.wav"})
         if (SameFile(Target, WorkFolder + Name)) return What + " совпадает с рабочим файлом программы: " + Target;
     return {};

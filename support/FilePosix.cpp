@@ -208,6 +208,10 @@ bool DeleteFileAt(const std::string& Path) {
 // so an existing target is replaced whole or not at all.
 bool ForbiddenInFileName(unsigned char C) { return C == '/' || C < 0x20 || C == 0x7F; }
 
+std::string PathInFolder(const std::string& Folder, const std::string& Name) {
+    return Folder.empty() || Folder.back() != '/' ? Folder + '/' + Name : Folder + Name;
+}
+
 bool CopyFileOver(const std::string& From, const std::string& To) {
     if (From.empty() || To.empty()) return false;
     if (IsSpecialFile(To)) { // never rename over a device node, FIFO or folder

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/SystemWin32.h"
+#include "support/Text.h"
 
 namespace zorsd {
 
@@ -70,12 +71,32 @@ bool TFile::Open(const std::string& FileName, uint32_t Access, uint32_t ShareMod
     LastError = 0;
     // The system enforces the share mode here; deleting and renaming stay allowed
     // as on POSIX, where a name can change under an open file.
+    // A file opened for writing is never reached through a link or junction:
+    // an elevated program must not write where another user's link points.
+    // The link itself is opened, and refused.
+    const bool Writes = (Access & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+    const auto RefuseLink = [&] {
+        Failed = true;
+        SetErrorWithText("Файл является ссылкой, запись через ссылку не выполняется: " + FileName);
+        LastError = static_cast<uint32_t>(errno);
+        return false;
+    };
+    if (Writes) {
+        const DWORD Attributes = AttributesOf(FileName);
+        if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return RefuseLink();
+        FlagsAndAttributes |= FILE_FLAG_OPEN_REPARSE_POINT; // a link put there meanwhile is not followed either
+    }
     const HANDLE H = CreateFileW(SystemPath(FileName).c_str(), Access, ShareMode | FILE_SHARE_DELETE, nullptr,
                                  Disposition, FlagsAndAttributes, nullptr);
     Failed = H == INVALID_HANDLE_VALUE;
     if (Failed) {
         LastError = static_cast<uint32_t>(SetErrnoFromLastError());
         return false;
+    }
+    BY_HANDLE_FILE_INFORMATION Info{};
+    if (Writes && GetFileInformationByHandle(H, &Info) && (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(H);
+        return RefuseLink();
     }
     Handle = reinterpret_cast<intptr_t>(H);
     return true;
@@ -215,6 +236,12 @@ bool DeleteFileAt(const std::string& Path) {
 // so an existing target is replaced whole or not at all.
 bool ForbiddenInFileName(unsigned char C) {
     return C < 0x20 || C == 0x7F || (C < 0x80 && std::strchr("/\\:*?\"<>|", C) != nullptr);
+}
+
+std::string PathInFolder(const std::string& Folder, const std::string& Name) {
+    if (!Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/')) return Folder + Name;
+    const bool SlashesOnly = Folder.find('/') != std::string::npos && Folder.find('\\') == std::string::npos;
+    return Folder + (SlashesOnly ? '/' : '\\') + Name;
 }
 
 bool CopyFileOver(const std::string& From, const std::string& To) {

@@ -8,7 +8,7 @@ TFastIniFile* SettingsFile = nullptr;
 
 void OpenSettings(const std::string& FileName) {
     delete SettingsFile; // a second open saves and replaces the first store
-    SettingsFile = new TFastIniFile(WorkFolder + FileName);
+    SettingsFile = new TFastIniFile(SettingsFolder("ZorSD") + FileName);
 }
 
 void CloseSettings() {

@@ -70,4 +70,6 @@ std::string ExistingWorkFolder(const std::string& Name) {
     return ExecutableFolder();
 }
 
+std::string SettingsFolder(const std::string& /*Name*/) { return WorkFolder; }
+
 } // namespace zorsd

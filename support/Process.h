@@ -20,8 +20,9 @@ bool StandardInputIsTerminal();
 // page, which loses Cyrillic on a Western system).
 std::vector<std::string> ProgramArguments(int Argc, char** Argv);
 
-// Lets a terminal show the UTF-8 the program writes (the console's code page
-// on Windows; nothing to do on POSIX).
+// Lets a terminal show the UTF-8 the program writes and give what is typed as
+// UTF-8 (std::cout, std::cerr and std::cin through the console's wide text on
+// Windows; nothing to do on POSIX).
 void UseUtf8Terminal();
 
 } // namespace zorsd

@@ -59,6 +59,4 @@ std::vector<std::string> ProgramArguments(int Argc, char** Argv) {
     return Args;
 }
 
-void UseUtf8Terminal() { SetConsoleOutputCP(CP_UTF8); }
-
 } // namespace zorsd

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/CardArchive.h"
 #include "card/CardLock.h"
 #include "card/Disk.h"
 #include "card/DriveList.h"
@@ -18,6 +19,7 @@
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 
+#include "card/VolumePathWin32.h"
 #include "support/SystemWin32.h" // last: windows.h
 
 #include <shlobj.h>
@@ -25,8 +27,10 @@
 namespace zorsd {
 namespace {
 
+using testkit::ReadWholeFile;
 using testkit::TCardBuilder;
 using testkit::TempDir;
+using testkit::WriteWholeFile;
 
 constexpr THandle NoHandle = -1; // windows.h makes INVALID_HANDLE_VALUE a HANDLE
 
@@ -86,6 +90,21 @@ TEST(DiskWin32, FailuresCarryTheSystemsCodeAndText) {
     CloseVolume(H);
 }
 
+// Only an administrator opens a raw volume: a refused volume says what to do,
+// a refused image file only what the system says (Wine runs every program
+// with an administrator's rights, so the refusal itself is not reached here).
+TEST(DiskWin32, RefusedVolumeAsksForAnElevatedPrompt) {
+    const std::string Denied = SystemErrorText(Win32ErrorBase + ERROR_ACCESS_DENIED);
+    for (const std::string Volume : {"E:", "e:\\", "\\\\.\\E:"}) {
+        const std::string Text = VolumeOpenFailureText(Volume, ERROR_ACCESS_DENIED);
+        EXPECT_EQ(Text.rfind(Denied, 0), 0u) << Volume;
+        EXPECT_NE(Text.find("от имени администратора"), std::string::npos) << Volume;
+    }
+    EXPECT_EQ(VolumeOpenFailureText("C:\\cards\\card.img", ERROR_ACCESS_DENIED), Denied);
+    EXPECT_EQ(VolumeOpenFailureText("E:", ERROR_FILE_NOT_FOUND),
+              SystemErrorText(Win32ErrorBase + ERROR_FILE_NOT_FOUND));
+}
+
 TEST(DiskWin32, CardLockKeepsReadersAndTheRestoreApart) {
     TempDir Dir;
     const std::string Image = TCardBuilder(1).Write(Dir.File("card.img"));
@@ -139,17 +158,95 @@ TEST(TextWin32, LocaleDataComesFromTheSystem) {
     EXPECT_EQ(SystemDefaultLocaleName().find('-'), std::string::npos);
 }
 
-TEST(FuncWin32, WorkFolderIsInTheCommonApplicationData) {
-    wchar_t Common[MAX_PATH] = {};
-    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, Common), S_OK);
+std::string KnownFolderPath(int Csidl) {
+    wchar_t Path[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathW(nullptr, Csidl, nullptr, 0, Path), S_OK);
+    return Narrow(Path, lstrlenW(Path)) + "\\";
+}
+
+// Links are what the system shows as reparse points. Wine 8 makes none: its
+// CreateSymbolicLinkW succeeds without a link, and it shows Unix links as the
+// files they point at.
+bool IsLink(const std::string& Path) {
+    const DWORD Attributes = GetFileAttributesW(SystemPath(Path).c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The work files are the running user's (the local application data folder,
+// which other users cannot change); the settings stay the machine's, in the
+// common application data folder with the permissions it passes on.
+TEST(FuncWin32, WorkFilesAreTheUsersAndSettingsTheMachines) {
     const std::string Name = "ZorSD-test-" + std::to_string(GetCurrentProcessId());
     const std::string Folder = CreateWorkFolder(Name);
-    EXPECT_EQ(Folder, Narrow(Common, lstrlenW(Common)) + "\\" + Name + "\\");
+    EXPECT_EQ(Folder, KnownFolderPath(CSIDL_LOCAL_APPDATA) + Name + "\\");
     EXPECT_TRUE(DirectoryExists(Folder));
     EXPECT_EQ(ExistingWorkFolder(Name), Folder);
+    const std::string Settings = KnownFolderPath(CSIDL_COMMON_APPDATA) + Name + "\\";
+    EXPECT_EQ(SettingsFolder(Name), Settings);
+    EXPECT_TRUE(DirectoryExists(Settings));
     RemoveDirectoryW(Widen(Folder).c_str());
+    RemoveDirectoryW(Widen(Settings).c_str());
     EXPECT_EQ(ExistingWorkFolder(Name), ExecutableFolder());
     EXPECT_TRUE(FileExists(ExecutableFolder() + "test_card.exe"));
+}
+
+// A work folder that is a link to another folder is not used: no work folder
+// (the window says so) rather than writes where the link points.
+TEST(FuncWin32, WorkFolderThatIsALinkIsRefused) {
+    TempDir Dir;
+    const std::string Name = "ZorSD-link-" + std::to_string(GetCurrentProcessId());
+    const std::string Link = KnownFolderPath(CSIDL_LOCAL_APPDATA) + Name;
+    if (!CreateSymbolicLinkW(SystemPath(Link).c_str(), SystemPath(Dir.Path()).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "no directory links here: " << GetLastError();
+    if (!IsLink(Link)) {
+        RemoveDirectoryW(Widen(Link).c_str());
+        GTEST_SKIP() << "the system made no link (Wine 8 makes none)";
+    }
+    EXPECT_EQ(CreateWorkFolder(Name), "");
+    RemoveDirectoryW(Widen(Link).c_str());
+    RemoveDirectoryW(Widen(KnownFolderPath(CSIDL_COMMON_APPDATA) + Name).c_str());
+}
+
+// A file opened for writing is never reached through a link: the target keeps
+// its bytes and the open fails with the reason.
+TEST(FileWin32, WritingThroughALinkIsRefused) {
+    TempDir Dir;
+    const std::string Target = Dir.File("target.txt"), Link = Dir.File("record.wav");
+    WriteWholeFile(Target, "kept");
+    if (!CreateSymbolicLinkW(SystemPath(Link).c_str(), SystemPath(Target).c_str(), 0))
+        GTEST_SKIP() << "no file links here: " << GetLastError();
+    if (!IsLink(Link)) GTEST_SKIP() << "the system made no link (Wine 8 makes none)";
+    TFile File;
+    EXPECT_FALSE(File.Open(Link, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+    EXPECT_NE(SystemErrorText(GetLastError()).find("ссылк"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(Target), "kept");
+    EXPECT_TRUE(IsLink(Link)); // the link is kept too
+    TFile Reader;              // reading through a link stays allowed
+    EXPECT_TRUE(Reader.Open(Link, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+}
+
+// Paths printed and written keep the folder's own separator.
+TEST(FileWin32, PathInFolderKeepsTheFoldersSeparator) {
+    const struct {
+        const char* Folder;
+        const char* Path;
+    } Cases[] = {{"C:\\out\\wexp", "C:\\out\\wexp\\1.wav"},
+                 {"C:\\out\\", "C:\\out\\1.wav"},
+                 {"C:/out/wexp", "C:/out/wexp/1.wav"},
+                 {"wexp", "wexp\\1.wav"},
+                 {"C:/out/", "C:/out/1.wav"},
+                 {"C:\\a/b", "C:\\a/b\\1.wav"}};
+    for (const auto& Case : Cases) EXPECT_EQ(PathInFolder(Case.Folder, "1.wav"), Case.Path) << Case.Folder;
+}
+
+// The archive of a drive letter is named after the volume's label, else the letter.
+TEST(CardArchiveWin32, DriveLetterNamesItsArchive) {
+    std::string Label;
+    for (const TDriveEntry& Drive : EnumerateDrives(TDriveSource{}, TFormatSettings{}))
+        if (Drive.Name == "E") Label = Drive.Label;
+    const std::string Expected = Label.empty() ? "E" : Label;
+    for (const std::string Path : {"E:", "e:", "E:\\", "\\\\.\\E:"}) EXPECT_EQ(ArchiveCardName(Path), Expected) << Path;
+    EXPECT_EQ(ArchiveCardName("C:\\cards\\demo.img"), "demo");
 }
 
 } // namespace
