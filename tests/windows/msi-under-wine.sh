@@ -17,7 +17,11 @@ Check() { # What, then a command that must succeed
 }
 Win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 Installed="$PREFIX/drive_c/Program Files/ZorSD"
+# The entry of a per-machine install is in the common Start menu; Wine's
+# installer puts it in the user's (it gives ProgramMenuFolder as the user's
+# whatever ALLUSERS says), so either place is taken, the one that has it.
 StartMenu="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ZorSD.lnk"
+UserStartMenu="$PREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/ZorSD.lnk"
 Uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 Entries() { "$WINE_RUN" reg query "$Uninstall" /s 2>/dev/null | tr -d '\r' | grep -c 'DisplayName.*ZorSD' || true; }
 
@@ -35,8 +39,11 @@ for File in zorsd.exe zorsd-cli.exe ZorSD.chm Qt6Core.dll platforms/qwindows.dll
   libstdc++-6.dll; do
   Check "installed: $File" test -f "$Installed/$File"
 done
+[ -f "$StartMenu" ] || StartMenu=$UserStartMenu
 Check "the Start menu entry ZorSD points at the installed zorsd.exe" \
-  sh -c "test -f '$StartMenu' && strings -el '$StartMenu' | grep -qi 'Program Files.ZorSD.zorsd.exe'"
+  sh -c "test -f '$StartMenu' && strings '$StartMenu' | grep -qix 'C:.Program Files.ZorSD.zorsd.exe'"
+Check "the Start menu entry starts the window in the user's Documents" \
+  sh -c "strings -el '$StartMenu' | grep -qi 'Documents'"
 Check ".zrs card images open in the installed zorsd.exe" sh -c \
   "'$WINE_RUN' reg query 'HKLM\\Software\\Classes\\ZorSD.Image\\shell\\open\\command' 2>/dev/null | grep -qi 'ZorSD.zorsd.exe'"
 Check "the installed zorsd-cli.exe runs ($VERSION)" \
@@ -55,9 +62,9 @@ wait "$Window" 2>/dev/null || true
 "$WINE_RUN" taskkill /f /im zorsd.exe >/dev/null 2>&1 || true
 
 "$WINE_RUN" msiexec /x "$(Win "$MSI")" /qn
-Left=$(find "$Installed" -type f 2>/dev/null | head -5)
+Left=$(find "$Installed" -type f 2>/dev/null | head -5 || true)
 Check "the uninstall removed every installed file${Left:+ (left: $Left)}" test -z "$Left"
-Check "the uninstall removed the Start menu entry" test ! -e "$StartMenu"
+Check "the uninstall removed the Start menu entry" test ! -e "$StartMenu" -a ! -e "$UserStartMenu"
 Check "the uninstall removed the uninstall entry" test "$(Entries)" = 0
 Check "the uninstall removed the .zrs type" \
   sh -c "! '$WINE_RUN' reg query 'HKLM\\Software\\Classes\\.zrs' >/dev/null 2>&1"
