@@ -53,7 +53,9 @@ public:
     // password questions polkit's setuid helper (polkit-agent-helper-1)
     // answers: the helper ignores DBUS_SYSTEM_BUS_ADDRESS and reports to the
     // bus at /run/dbus/system_bus_socket, so this child gets a mount namespace
-    // of its own where that path is the rig's bus. False when it cannot.
+    // of its own where that path is the rig's bus (or, where the machine has
+    // no system bus there, the path is made the rig's bus until the rig ends).
+    // False when it cannot.
     bool ShowBusToSetuidHelpers() const;
 
     static const char* RulesPath;

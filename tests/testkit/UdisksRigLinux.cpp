@@ -200,16 +200,28 @@ bool TUdisksRig::StartUdisks() {
 
 bool TUdisksRig::ShowBusToSetuidHelpers() const {
     const std::string Folder = "/run/dbus";
+    const std::string Socket = Folder + "/system_bus_socket";
     std::error_code Ec;
     fs::create_directories(Folder, Ec);
+    // A machine without a system bus of its own (a fresh build root): the
+    // path is simply made the rig's bus, and the rig removes it at its end.
+    struct stat St {};
+    if (lstat(Socket.c_str(), &St) == 0 && S_ISLNK(St.st_mode) && !fs::exists(Socket, Ec))
+        fs::remove(Socket, Ec); // left by a rig that crashed: its bus is gone
+    if (lstat(Socket.c_str(), &St) != 0) return symlink(FSocket.c_str(), Socket.c_str()) == 0;
+    if (S_ISLNK(St.st_mode) && fs::read_symlink(Socket, Ec) == FSocket) return true;
+    // The machine's own bus stays for everybody else: this child alone sees the rig's.
     return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount("zorsd-test-bus", Folder.c_str(), "tmpfs", 0, "mode=0755") == 0 &&
-           symlink(FSocket.c_str(), (Folder + "/system_bus_socket").c_str()) == 0;
+           symlink(FSocket.c_str(), Socket.c_str()) == 0;
 }
 
 TUdisksRig::~TUdisksRig() {
     for (auto It = FPids.rbegin(); It != FPids.rend(); ++It) Stop(It->second);
     std::error_code Ec;
+    // The bus path made for the setuid helpers, where the machine had none.
+    if (!FSocket.empty() && fs::read_symlink("/run/dbus/system_bus_socket", Ec) == FSocket)
+        fs::remove("/run/dbus/system_bus_socket", Ec);
     if (FWroteRules) fs::remove(RulesPath, Ec);
     bool StartedUdevd = false;
     for (const auto& [Name, Pid] : FPids) StartedUdevd = StartedUdevd || Name == "systemd-udevd";
