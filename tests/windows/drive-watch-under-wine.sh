@@ -52,6 +52,6 @@ Follow() { # How, then the command that starts the watch
   Check "$How: the drive removed through the mount manager is gone" ListHas 3 no
   StopWatch
 }
-Follow "WM_DEVICECHANGE on a display" xvfb-run -a
+Follow "WM_DEVICECHANGE on a display" bash "$(dirname "$0")/on-a-display.sh"
 Follow "the drive letters with no display" env -u DISPLAY
 exit $((Failures > 0))
