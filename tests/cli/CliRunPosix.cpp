@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "tests/testkit/TempDir.h"
 
@@ -107,41 +108,14 @@ TCliResult RunCli(const std::vector<std::string>& Args, const std::vector<std::s
     return Result;
 }
 
-TCliResult RunCliAnswering(const std::vector<std::string>& Args, const std::string& Prompt,
-                           const std::vector<std::string>& Answers, const std::vector<std::string>& Env, int QuietMs) {
-    std::vector<std::string> EnvStore = ChildEnvironment(Env), ArgStore = CommandLine(Args);
-    const std::vector<char*> EnvP = PointersTo(EnvStore), ArgV = PointersTo(ArgStore);
-    TCliResult Result;
-    int Master = -1;
-    const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
-    if (Pid < 0) return Result;
-    if (Pid == 0) {
-        execve(ArgV[0], ArgV.data(), EnvP.data());
-        _exit(127);
-    }
-    size_t Answered = 0, Seen = 0; // questions answered; output looked at for the prompt
-    char Buf[512];
-    for (;;) {
-        pollfd Fd{Master, POLLIN, 0};
-        if (poll(&Fd, 1, QuietMs) != 1) break;
-        const ssize_t N = read(Master, Buf, sizeof Buf);
-        if (N <= 0) break;
-        Result.Out.append(Buf, static_cast<size_t>(N));
-        for (size_t At; (At = Result.Out.find(Prompt, Seen)) != std::string::npos; Seen = At + Prompt.size()) {
-            const std::string Answer = Answered < Answers.size() ? Answers[Answered] : "\x03";
-            ++Answered;
-            WaitForEchoOff(Master);
-            (void)!write(Master, Answer.data(), Answer.size());
-        }
-    }
-    kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
-    Result.ExitCode = WaitForCli(Pid);
-    close(Master);
-    return Result;
-}
+namespace {
 
-TCliResult RunCliOnTerminal(const std::vector<std::string>& Args, const std::string& Typed,
-                            const std::vector<std::string>& Env, int QuietMs) {
+// The program on a pseudo-terminal: Started runs once it is there (to type
+// ahead), Read after each piece of output, until the program closes the
+// terminal or prints nothing for QuietMs; then it is killed if it still runs.
+TCliResult RunOnTerminal(const std::vector<std::string>& Args, const std::vector<std::string>& Env, int QuietMs,
+                         const std::function<void(int Master)>& Started,
+                         const std::function<void(int Master, const std::string& Out)>& Read) {
     // Built before the fork: the child only execs.
     std::vector<std::string> EnvStore = ChildEnvironment(Env), ArgStore = CommandLine(Args);
     const std::vector<char*> EnvP = PointersTo(EnvStore), ArgV = PointersTo(ArgStore);
@@ -153,8 +127,7 @@ TCliResult RunCliOnTerminal(const std::vector<std::string>& Args, const std::str
         execve(ArgV[0], ArgV.data(), EnvP.data());
         _exit(127);
     }
-    // The line discipline holds the answer until the program reads its line.
-    (void)!write(Master, Typed.data(), Typed.size());
+    if (Started) Started(Master);
     char Buf[512];
     for (;;) {
         pollfd Fd{Master, POLLIN, 0};
@@ -162,11 +135,34 @@ TCliResult RunCliOnTerminal(const std::vector<std::string>& Args, const std::str
         const ssize_t N = read(Master, Buf, sizeof Buf);
         if (N <= 0) break;
         Result.Out.append(Buf, static_cast<size_t>(N));
+        if (Read) Read(Master, Result.Out);
     }
     kill(Pid, SIGKILL); // only when it hangs; an ended program is a zombie until waited for
     Result.ExitCode = WaitForCli(Pid);
     close(Master);
     return Result;
+}
+
+} // namespace
+
+TCliResult RunCliAnswering(const std::vector<std::string>& Args, const std::string& Prompt,
+                           const std::vector<std::string>& Answers, const std::vector<std::string>& Env, int QuietMs) {
+    size_t Answered = 0, Seen = 0; // questions answered; output looked at for the prompt
+    return RunOnTerminal(Args, Env, QuietMs, {}, [&](int Master, const std::string& Out) {
+        for (size_t At; (At = Out.find(Prompt, Seen)) != std::string::npos; Seen = At + Prompt.size()) {
+            const std::string Answer = Answered < Answers.size() ? Answers[Answered] : "\x03";
+            ++Answered;
+            WaitForEchoOff(Master);
+            (void)!write(Master, Answer.data(), Answer.size());
+        }
+    });
+}
+
+TCliResult RunCliOnTerminal(const std::vector<std::string>& Args, const std::string& Typed,
+                            const std::vector<std::string>& Env, int QuietMs) {
+    // The line discipline holds the answer until the program reads its line.
+    return RunOnTerminal(Args, Env, QuietMs, [&Typed](int Master) { (void)!write(Master, Typed.data(), Typed.size()); },
+                         {});
 }
 
 } // namespace zorsd::testkit
