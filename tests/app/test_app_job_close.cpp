@@ -15,6 +15,7 @@
 #include "app/Umain.h"
 #include "tests/app/aid_MainWindowRig.h"
 #include "tests/app/aid_XSession.h"
+#include "tests/app/aid_Xdo.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/MisbehavingCard.h"
 #include "tests/testkit/TempDir.h"
@@ -25,14 +26,6 @@ using namespace zorsd::testaid;
 namespace {
 
 TXSession* Session = nullptr;
-
-bool Xdo(const QStringList& Arguments) {
-    QProcess Tool;
-    Tool.start("xdotool", Arguments);
-    if (!Tool.waitForStarted(10000)) return false;
-    return QTest::qWaitFor([&] { return Tool.state() == QProcess::NotRunning; }, 30000) &&
-           Tool.exitStatus() == QProcess::NormalExit && Tool.exitCode() == 0;
-}
 
 } // namespace
 

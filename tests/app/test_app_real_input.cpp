@@ -20,6 +20,7 @@
 #include "tests/app/aid_MainWindowRig.h"
 #include "tests/app/aid_PulseServer.h"
 #include "tests/app/aid_XSession.h"
+#include "tests/app/aid_Xdo.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 
@@ -57,15 +58,6 @@ protected:
 private:
     QWidget* FTarget;
 };
-
-// Runs xdotool with the event loop going, so the window handles what it sends.
-bool Xdo(const QStringList& Arguments) {
-    QProcess Tool;
-    Tool.start("xdotool", Arguments);
-    if (!Tool.waitForStarted(10000)) return false;
-    return QTest::qWaitFor([&] { return Tool.state() == QProcess::NotRunning; }, 30000) &&
-           Tool.exitStatus() == QProcess::NormalExit && Tool.exitCode() == 0;
-}
 
 } // namespace
 

@@ -27,6 +27,7 @@
 #include "support/Func.h"
 #include "tests/app/aid_MainWindowRig.h"
 #include "tests/app/aid_XSession.h"
+#include "tests/app/aid_Xdo.h"
 #include "tests/testkit/CardFixture.h"
 #include "tests/testkit/TempDir.h"
 
@@ -48,15 +49,6 @@ QString Output(const QString& Program, const QStringList& Arguments) {
     Tool.start(Program, Arguments);
     if (!Tool.waitForFinished(30000)) return {};
     return QString::fromUtf8(Tool.readAllStandardOutput());
-}
-
-// Runs xdotool with the event loop going, so the window handles what it sends.
-bool Xdo(const QStringList& Arguments) {
-    QProcess Tool;
-    Tool.start("xdotool", Arguments);
-    if (!Tool.waitForStarted(10000)) return false;
-    return QTest::qWaitFor([&] { return Tool.state() == QProcess::NotRunning; }, 30000) &&
-           Tool.exitStatus() == QProcess::NormalExit && Tool.exitCode() == 0;
 }
 
 // A window as the X server has it: the client area and the manager's frame.
