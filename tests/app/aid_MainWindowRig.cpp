@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/DrivePanel.h"
+#include "app/MainMenus.h"
 #include "app/ThreadSd.h"
 
 namespace zorsd::testaid {
@@ -36,6 +37,17 @@ TMainWindowRig::TMainWindowRig(const std::string& Root, const QStringList& Image
 TMainWindowRig::~TMainWindowRig() {
     if (FForm && FForm->isVisible()) FForm->close();
     FForm.reset();
+}
+
+TFormMainSd& TMainWindowRig::StartWatchingAllDrives() {
+    Services.SysfsRoot = "/sys";
+    Services.DevRoot = "/dev";
+    Services.MountInfoPath = "/proc/self/mountinfo";
+    Services.WatchDrives = true;
+    TFormMainSd& Started = Start();
+    Started.Menus()->SetAllDrives(true);
+    Started.mAllDrivesClick();
+    return Started;
 }
 
 TFormMainSd& TMainWindowRig::Start() {

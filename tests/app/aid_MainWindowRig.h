@@ -26,6 +26,9 @@ public:
     // FixedFormatSettings is off) and runs FormCreate.
     TFormMainSd& Start();
     TFormMainSd& Form() { return *FForm; }
+    // Start() over the machine's own drives (sysfs, /dev, mounts), following
+    // them, with every drive listed (loop devices are fixed drives).
+    TFormMainSd& StartWatchingAllDrives();
     // Closes the window as the user would, which writes the settings.
     void Close();
     // Spins the event loop until no scan runs.

@@ -49,13 +49,7 @@ class TestAppDriveWatch : public QObject {
     // A window over the machine's own drives, with every drive listed (loop devices are fixed drives).
     std::unique_ptr<TMainWindowRig> Open(const testkit::TempDir& Dir) {
         auto Rig = std::make_unique<TMainWindowRig>(Dir.Path());
-        Rig->Services.SysfsRoot = "/sys";
-        Rig->Services.DevRoot = "/dev";
-        Rig->Services.MountInfoPath = "/proc/self/mountinfo";
-        Rig->Services.WatchDrives = true;
-        TFormMainSd& Form = Rig->Start();
-        Form.Menus()->SetAllDrives(true);
-        Form.mAllDrivesClick();
+        Rig->StartWatchingAllDrives();
         return Rig;
     }
 

@@ -67,14 +67,7 @@ class TestAppMisbehavingCard : public QObject {
     // A window over the machine's own drives, following them, with every drive listed.
     TFormMainSd& OpenWatching() {
         Rig = std::make_unique<TMainWindowRig>(Dir->Path());
-        Rig->Services.SysfsRoot = "/sys";
-        Rig->Services.DevRoot = "/dev";
-        Rig->Services.MountInfoPath = "/proc/self/mountinfo";
-        Rig->Services.WatchDrives = true;
-        TFormMainSd& Form = Rig->Start();
-        Form.Menus()->SetAllDrives(true);
-        Form.mAllDrivesClick();
-        return Form;
+        return Rig->StartWatchingAllDrives();
     }
 
     std::string Folder(const std::string& Name) {
