@@ -85,14 +85,8 @@ std::string ArchiveIndexCsv(const TArchiveResult& Result, const TFormatSettings&
     }
     // Slots the scan never examined are one row of their own, so that a
     // person reading the table sees the list is not the whole card.
-    if (!Result.Scan.Whole()) {
-        const TScanEnd& Scan = Result.Scan;
-        const int32_t First = Scan.NextSlot < 1 ? 1 : Scan.NextSlot;
-        const std::string Slots = First >= Scan.SlotCount - 1
-                                      ? std::to_string(First)
-                                      : std::to_string(First) + "–" + std::to_string(Scan.SlotCount - 1);
-        Csv += CsvField(Slots) + ";;;;;;;;;;" + CsvField(Scan.MissingText()) + "\r\n";
-    }
+    if (!Result.Scan.Whole())
+        Csv += CsvField(Result.Scan.MissingSlots()) + ";;;;;;;;;;" + CsvField(Result.Scan.MissingText()) + "\r\n";
     return Csv;
 }
 

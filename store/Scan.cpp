@@ -7,15 +7,18 @@
 
 namespace zorsd {
 
-std::string TScanEnd::MissingText() const {
+std::string TScanEnd::MissingSlots() const {
     if (Whole()) return {};
     const int32_t First = NextSlot < 1 ? 1 : NextSlot;
-    std::string Slots;
-    if (First >= SlotCount - 1)
-        Slots = "слот " + std::to_string(First) + " не просмотрен";
-    else
-        Slots = "слоты " + std::to_string(First) + "–" + std::to_string(SlotCount - 1) + " не просмотрены";
-    return Reason.empty() ? Slots : Slots + ": " + Reason;
+    return First >= SlotCount - 1 ? std::to_string(First) : std::to_string(First) + "–" + std::to_string(SlotCount - 1);
+}
+
+std::string TScanEnd::MissingText() const {
+    if (Whole()) return {};
+    const std::string Slots = MissingSlots();
+    const std::string Said = Slots.find("–") == std::string::npos ? "слот " + Slots + " не просмотрен"
+                                                                  : "слоты " + Slots + " не просмотрены";
+    return Reason.empty() ? Said : Said + ": " + Reason;
 }
 
 namespace {

@@ -25,6 +25,8 @@ struct TScanEnd {
     int32_t NextSlot = 0;  // the first slot not examined; SlotCount when whole
     std::string Reason;    // the log line(s) saying why, empty when whole
     bool Whole() const { return Outcome == TScanOutcome::Whole; }
+    // The slots not examined, "12–40" or "40"; empty for a whole list.
+    std::string MissingSlots() const;
     // "слоты 12–40 не просмотрены: Не удалось прочитать сектор ..." for a list
     // that is not whole, empty for a whole one.
     std::string MissingText() const;
